@@ -1,0 +1,18 @@
+#include "Complex.h"
+
+float Complex::Arg() const
+{
+    return float(std::atan2(im, re));
+}
+
+Complex Sin(const Complex& z)
+{
+    return Complex(double(Extended(std::sin(z.re)) * std::cosh(z.im)),
+                   double(Extended(std::cos(z.re)) * std::sinh(z.im)));
+}
+
+Complex Cos(const Complex& z)
+{
+    return Complex(double(Extended(std::cos(z.re)) * std::cosh(z.im)),
+                   double(-(Extended(std::sin(z.re)) * std::sinh(z.im))));
+}

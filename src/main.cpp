@@ -1,0 +1,29 @@
+#include "Events.h"
+#include "Newton.h"
+#include "Screen.h"
+
+int main(int, char**)
+{
+    screen.Open("Quorvex", pictureWidth, pictureHeight);
+    screen.CreateBuffer();
+    screen.Clear(Color(0, 0, 0, 255));
+
+    // Each finished row is shown at once, so the picture grows downwards; closing the
+    // window stops the computation after the current row.
+    for (int y = 0; y < pictureHeight; ++y) {
+        for (int x = 0; x < pictureWidth; ++x)
+            screen.SetPixel(x, y, NewtonColor(PlanePoint(x, y)));
+        screen.Present();
+        events.Poll();
+        if (events.IsQuit())
+            break;
+    }
+
+    while (!events.IsQuit()) {
+        events.Poll();
+        events.Delay(16);
+    }
+
+    screen.Close();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Color.h"
+
+#include <string>
+#include <vector>
+
+// A picture in the layout of the pixel buffer: row-major, no gap between rows.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Color> pixels;
+};
+
+// Fails the calling test when the file cannot be read.
+Picture LoadPng(const std::string& path);
+void SavePng(const std::string& path, const Picture& picture);
+
+// Empty when the two are equal; otherwise names the first differing pixels and the count.
+std::string Differences(const Picture& got, const Picture& want);

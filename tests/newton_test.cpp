@@ -1,0 +1,110 @@
+#include "Newton.h"
+#include "Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool Equal(Color a, Color b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+::testing::AssertionResult IsColor(Color got, int r, int g, int b, int a = 255)
+{
+    if (Equal(got, Color(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a))))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", "
+                                         << int(got.b) << ", " << int(got.a) << ")";
+}
+
+TEST(Newton, PixelsMapOntoThePlane)
+{
+    const double h = 0.004166666666666667;
+    struct Case {
+        int x, y;
+        double re, im;
+    };
+    const std::vector<Case> cases = {
+        {640, 360, 0, 0},
+        {0, 0, -640 * h, -1.5},  // the top of the picture has negative imaginary parts
+        {1279, 719, 639 * h, 359 * h},
+        // A multiplication by the step, not a division by 240: they differ in the last bit.
+        {663, 361, 0x1.8888888888888p-4, 0x1.1111111111111p-8},
+    };
+    for (const Case& c : cases) {
+        const Complex z = PlanePoint(c.x, c.y);
+        EXPECT_EQ(z.re, c.re) << "column " << c.x;
+        EXPECT_EQ(z.im, c.im) << "row " << c.y;
+    }
+    EXPECT_NE(PlanePoint(663, 360).re, 23 / 240.0);
+}
+
+TEST(Newton, PolynomialAndDerivative)
+{
+    EXPECT_EQ(f(Complex(1, 0)).re, 0);
+    EXPECT_EQ(f(Complex(0, 0)).re, -16);
+    EXPECT_EQ(f(Complex(0, 2)).re, 256 + 240 - 16);
+    EXPECT_EQ(df(Complex(1, 0)).re, 68);
+    EXPECT_EQ(df(Complex(0, 1)).im, -8 - 60);
+    EXPECT_EQ(df(Complex(0, 0)).re, 0);
+}
+
+TEST(Newton, ShadeDarkensByTheLogarithmOfTheSteps)
+{
+    struct Case {
+        int steps;
+        int from255, from128;
+    };
+    const std::vector<Case> cases = {
+        {1, 255, 128},
+        {2, 232, 116},
+        {10, 181, 91},
+        {1000, 34, 17},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(IsColor(Shade(Color(255, 128, 0, 255), c.steps), c.from255, c.from128, 0))
+            << c.steps << " steps";
+    }
+}
+
+TEST(Newton, EachTableEntryTakesItsOwnColourAfterOneStep)
+{
+    for (int k = 0; k < rootCount; ++k)
+        EXPECT_TRUE(Equal(NewtonColor(roots[k]), palette[k])) << "root " << k;
+    EXPECT_TRUE(IsColor(NewtonColor(Complex(-1, 0)), 255, 0, 128));
+}
+
+TEST(Newton, AMatchAfterTheSecondStepIsShadedForTwoSteps)
+{
+    // One step from here lands 0.0013 from -1, outside the tolerance; the next lands inside.
+    EXPECT_TRUE(IsColor(NewtonColor(Complex(-1.05, 0)), 232, 0, 116));
+}
+
+TEST(Newton, TheOriginNeverSettles)
+{
+    EXPECT_TRUE(IsColor(NewtonColor(PlanePoint(640, 360)), 0, 0, 0));
+    EXPECT_TRUE(IsColor(palette[rootCount], 0, 0, 0));
+}
+
+TEST(Newton, WholePictureMatchesTheReference)
+{
+    const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
+    ASSERT_EQ(want.width, pictureWidth);
+    ASSERT_EQ(want.height, pictureHeight);
+
+    Picture got;
+    got.width = pictureWidth;
+    got.height = pictureHeight;
+    got.pixels.reserve(size_t(pictureWidth) * pictureHeight);
+    for (int y = 0; y < pictureHeight; ++y) {
+        for (int x = 0; x < pictureWidth; ++x)
+            got.pixels.push_back(NewtonColor(PlanePoint(x, y)));
+    }
+    EXPECT_EQ(Differences(got, want), "");
+}
+
+}  // namespace
