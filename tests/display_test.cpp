@@ -1,0 +1,264 @@
+#include "Events.h"
+#include "Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// SDL's dummy video driver has no accelerated renderer; the hint makes the software one
+// stand in for it, so the layer runs against the real library without a display.
+void UseDummyVideo()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
+Uint32 Word(Color c)
+{
+    return Uint32(c.a) << 24 | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    static constexpr int width = 8;
+    static constexpr int height = 4;
+    Screen screen;
+
+    void SetUp() override
+    {
+        UseDummyVideo();
+        screen.Open("Quorvex test", width, height);
+    }
+
+    void TearDown() override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            screen.Close();
+    }
+
+    // What the rendering target holds now, as packed ARGB8888 words.
+    std::vector<Uint32> Target()
+    {
+        std::vector<Uint32> words(width * height);
+        EXPECT_EQ(SDL_RenderReadPixels(screen.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       words.data(), width * 4),
+                  0)
+            << SDL_GetError();
+        return words;
+    }
+
+    void FillTarget(Uint8 r, Uint8 g, Uint8 b)
+    {
+        SDL_SetRenderDrawColor(screen.renderer, r, g, b, 255);
+        SDL_RenderClear(screen.renderer);
+    }
+};
+
+TEST_F(ScreenTest, OpenMakesNoBufferAndCreateBufferMakesATransparentOne)
+{
+    EXPECT_NE(screen.window, nullptr);
+    EXPECT_NE(screen.renderer, nullptr);
+    EXPECT_EQ(screen.texture, nullptr);
+    EXPECT_EQ(screen.pixels, nullptr);
+
+    screen.CreateBuffer();
+    ASSERT_NE(screen.texture, nullptr);
+    ASSERT_NE(screen.pixels, nullptr);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(Word(screen.GetPixel(x, y)), 0u) << x << ", " << y;
+    }
+}
+
+TEST_F(ScreenTest, IndexIsRowMajorWithoutGaps)
+{
+    EXPECT_EQ(screen.Index(0, 0), 0);
+    EXPECT_EQ(screen.Index(width - 1, height - 1), width * height - 1);
+    EXPECT_EQ(screen.Index(3, 2) - screen.Index(3, 1), width);
+
+    screen.CreateBuffer();
+    screen.SetPixel(3, 2, Color(1, 2, 3, 4));
+    EXPECT_EQ(Word(screen.pixels[3 + 2 * width]), 0x04010203u);
+    EXPECT_EQ(Word(screen.GetPixel(3, 2)), 0x04010203u);
+}
+
+TEST_F(ScreenTest, ClearWithABufferFillsOnlyTheBuffer)
+{
+    FillTarget(9, 9, 9);
+    screen.CreateBuffer();
+    screen.Clear(Color(10, 20, 30, 255));
+    for (int i = 0; i < width * height; ++i)
+        EXPECT_EQ(Word(screen.pixels[i]), 0xFF0A141Eu) << "element " << i;
+
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(screen.renderer, &r, &g, &b, &a);
+    EXPECT_EQ(r, 9);
+    for (Uint32 word : Target())
+        EXPECT_EQ(word, 0xFF090909u);
+}
+
+TEST_F(ScreenTest, ClearWithoutABufferClearsTheTarget)
+{
+    screen.Clear(Color(10, 20, 30, 40));
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(screen.renderer, &r, &g, &b, &a);
+    EXPECT_EQ(Word(Color(r, g, b, a)), 0x280A141Eu);
+    for (Uint32 word : Target())
+        EXPECT_EQ(word, 0xFF0A141Eu);
+}
+
+TEST_F(ScreenTest, PresentCopiesTheWholeBuffer)
+{
+    screen.CreateBuffer();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            screen.SetPixel(x, y, Color(uint8_t(x), uint8_t(y), 7, 255));
+    }
+    screen.Present();
+    const std::vector<Uint32> target = Target();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(target[x + y * width], Word(Color(uint8_t(x), uint8_t(y), 7, 255)));
+    }
+}
+
+TEST_F(ScreenTest, PresentWithoutABufferOnlyPresents)
+{
+    FillTarget(50, 60, 70);
+    screen.Present();
+    for (Uint32 word : Target())
+        EXPECT_EQ(word, 0xFF323C46u);
+}
+
+TEST_F(ScreenTest, CloseReleasesEverythingWithOrWithoutABuffer)
+{
+    for (bool buffered : {false, true}) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            UseDummyVideo();  // SDL_Quit forgets the hints
+            screen.Open("Quorvex test", width, height);
+        }
+        if (buffered)
+            screen.CreateBuffer();
+        screen.Close();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << (buffered ? "buffered" : "open");
+        EXPECT_EQ(screen.pixels, nullptr);
+        EXPECT_EQ(screen.texture, nullptr);
+    }
+}
+
+class EventsTest : public ::testing::Test {
+protected:
+    Events events;
+
+    void SetUp() override
+    {
+        UseDummyVideo();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    void TearDown() override { SDL_Quit(); }
+
+    static void Push(Uint32 type)
+    {
+        SDL_Event event{};
+        event.type = type;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+};
+
+TEST_F(EventsTest, NothingPendingChangesNothing)
+{
+    events.Poll();
+    EXPECT_FALSE(events.IsQuit());
+}
+
+TEST_F(EventsTest, AQuitQueuedBehindOthersIsSeenOnePollPerEvent)
+{
+    for (int others : {0, 1, 5}) {
+        // A poll leaves SDL's end-of-poll marker behind, which the next poll would take.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Events watcher;
+        for (int i = 0; i < others; ++i)
+            Push(SDL_USEREVENT);
+        Push(SDL_QUIT);
+        for (int i = 0; i < others; ++i) {
+            watcher.Poll();
+            EXPECT_FALSE(watcher.IsQuit()) << "poll " << i + 1 << " of " << others + 1;
+        }
+        watcher.Poll();
+        EXPECT_TRUE(watcher.IsQuit()) << others << " events ahead";
+    }
+}
+
+TEST_F(EventsTest, QuitStaysLatched)
+{
+    Push(SDL_QUIT);
+    events.Poll();
+    Push(SDL_USEREVENT);
+    events.Poll();
+    events.Poll();
+    EXPECT_TRUE(events.IsQuit());
+}
+
+TEST_F(EventsTest, DelaySleeps)
+{
+    const Uint32 start = SDL_GetTicks();
+    events.Delay(20);
+    EXPECT_GE(SDL_GetTicks() - start, 20u);
+}
+
+// A failed call ends the process with one line on standard output; the death test sees
+// standard error, so the line is sent there.
+class FailureTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+    static void ToStderr()
+    {
+        fflush(stdout);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+};
+
+TEST_F(FailureTest, AnUnknownVideoDriverFailsInit)
+{
+    EXPECT_EXIT(
+        {
+            ToStderr();
+            setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+            Screen().Open("Quorvex test", 8, 4);
+        },
+        ::testing::ExitedWithCode(1), ::testing::MatchesRegex("Error in CSDL::Init : [^\n]+\n"));
+}
+
+TEST_F(FailureTest, NoAcceleratedRendererFailsCreateRenderer)
+{
+    EXPECT_EXIT(
+        {
+            ToStderr();
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            Screen().Open("Quorvex test", 8, 4);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::MatchesRegex("Error in CSDL::CreateRenderer : [^\n]+\n"));
+}
+
+TEST_F(FailureTest, ClearWithoutARendererFailsSetRenderDrawColor)
+{
+    EXPECT_EXIT(
+        {
+            ToStderr();
+            Screen().Clear(Color(1, 2, 3, 255));
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::MatchesRegex("Error in CSDL::SetRenderDrawColor : [^\n]+\n"));
+}
+
+}  // namespace
