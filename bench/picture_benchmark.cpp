@@ -1,0 +1,86 @@
+// One full picture's arithmetic, without SDL: through Complex, and the same operations written
+// out by hand on raw long double. The two should cost the same, since every Complex operation
+// is inline.
+#include "Newton.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using LD = long double;
+
+struct Raw {
+    double re, im;
+};
+
+inline Raw Mul(Raw a, Raw b)
+{
+    return {double(LD(a.re) * b.re - LD(a.im) * b.im), double(LD(a.im) * b.re + LD(a.re) * b.im)};
+}
+
+inline Raw Scale(Raw a, double x)
+{
+    return {double(LD(a.re) * x), double(LD(a.im) * x)};
+}
+
+inline Raw HandStep(Raw z)
+{
+    const Raw z2 = Mul(z, z), z3 = Mul(z2, z), z4 = Mul(z3, z);
+    const Raw t = Scale(z4, 15), z8 = Mul(z4, z4);
+    const Raw s = {double(LD(z8.re) + t.re), double(LD(z8.im) + t.im)};
+    const Raw F = {double(LD(s.re) - 16), double(LD(s.im) - 0)};
+    const Raw u = Scale(z3, 60), z7 = Mul(z4, z3), v = Scale(z7, 8);
+    const Raw D = {double(LD(v.re) + u.re), double(LD(v.im) + u.im)};
+    const LD n = LD(D.re) * D.re + LD(D.im) * D.im;
+    const Raw Q = {double((LD(F.re) * D.re + LD(F.im) * D.im) / n),
+                   double((LD(F.im) * D.re - LD(F.re) * D.im) / n)};
+    return {double(LD(z.re) - Q.re), double(LD(z.im) - Q.im)};
+}
+
+Color HandColor(int x, int y)
+{
+    Raw z = {(x - 640) * pixelStep, (y - 360) * pixelStep};
+    for (int n = 0; n < maxSteps; ++n) {
+        z = HandStep(z);
+        for (int k = 0; k < rootCount; ++k) {
+            const LD dre = double(LD(z.re) - roots[k].re);
+            const LD dim = double(LD(z.im) - roots[k].im);
+            if (dre * dre + dim * dim < tolerance)
+                return Shade(palette[k], n + 1);
+        }
+    }
+    return palette[rootCount];
+}
+
+Color ComplexColor(int x, int y)
+{
+    return NewtonColor(PlanePoint(x, y));
+}
+
+template <Color (*pixel)(int, int)>
+void Picture(benchmark::State& state)
+{
+    uint64_t checksum = 0;
+    for (auto _ : state) {
+        checksum = 0;
+        for (int y = 0; y < pictureHeight; ++y) {
+            for (int x = 0; x < pictureWidth; ++x) {
+                const Color c = pixel(x, y);
+                checksum = checksum * 31 + (uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+            }
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+    // Equal in both forms when the hand-written arithmetic really is the same.
+    state.counters["checksum"] = double(checksum % 1000000007);
+}
+
+BENCHMARK(Picture<ComplexColor>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
+BENCHMARK(Picture<HandColor>)->Name("picture/raw_long_double")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
