@@ -105,3 +105,8 @@ void CSDL::RenderPresent(SDL_Renderer* renderer)
 {
     SDL_RenderPresent(renderer);
 }
+
+Uint8 CSDL::EventState(Uint32 type, int state)
+{
+    return SDL_EventState(type, state);
+}

@@ -23,6 +23,7 @@ public:
     void Delay(Uint32 ms);
     int PollEvent(SDL_Event* event);
     void RenderPresent(SDL_Renderer* renderer);
+    Uint8 EventState(Uint32 type, int state);
 
     [[noreturn]] void Error(const char* label);
 };

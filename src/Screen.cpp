@@ -8,6 +8,14 @@ Screen screen;
 void Screen::Open(const char* title, int width, int height)
 {
     sdl.Init(SDL_INIT_VIDEO);
+    // Only the quit event is acted on, and events are taken one at a time. Every other kind
+    // (mouse motion above all) would queue ahead of the quit and delay it without bound, or
+    // crowd it out of a full queue, so SDL is told to drop them. Closing the window still
+    // arrives as the quit event.
+    for (Uint32 type = SDL_FIRSTEVENT + 1; type < SDL_LASTEVENT; ++type) {
+        if (type != SDL_QUIT)
+            sdl.EventState(type, SDL_IGNORE);
+    }
     this->width = width;
     this->height = height;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -212,53 +209,6 @@ TEST_F(EventsTest, DelaySleeps)
     const Uint32 start = SDL_GetTicks();
     events.Delay(20);
     EXPECT_GE(SDL_GetTicks() - start, 20u);
-}
-
-// A failed call ends the process with one line on standard output; the death test sees
-// standard error, so the line is sent there.
-class FailureTest : public ::testing::Test {
-protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-
-    static void ToStderr()
-    {
-        fflush(stdout);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-};
-
-TEST_F(FailureTest, AnUnknownVideoDriverFailsInit)
-{
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
-            Screen().Open("Quorvex test", 8, 4);
-        },
-        ::testing::ExitedWithCode(1), ::testing::MatchesRegex("Error in CSDL::Init : [^\n]+\n"));
-}
-
-TEST_F(FailureTest, NoAcceleratedRendererFailsCreateRenderer)
-{
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            Screen().Open("Quorvex test", 8, 4);
-        },
-        ::testing::ExitedWithCode(1),
-        ::testing::MatchesRegex("Error in CSDL::CreateRenderer : [^\n]+\n"));
-}
-
-TEST_F(FailureTest, ClearWithoutARendererFailsSetRenderDrawColor)
-{
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            Screen().Clear(Color(1, 2, 3, 255));
-        },
-        ::testing::ExitedWithCode(1),
-        ::testing::MatchesRegex("Error in CSDL::SetRenderDrawColor : [^\n]+\n"));
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// Put in front of the real SDL library (with LD_PRELOAD, or by linking it first), it watches
+// and steers the program from outside, which itself has no test hooks:
+//   PROBE_FAIL=SDL_Name      that call fails, with SDL's error text "probe failure"
+//   PROBE_TRACE=path         one line per call that the tests follow, appended to the file
+//   PROBE_QUIT_AT_PRESENT=k  after the k-th present, queue PROBE_OTHERS user events, then a quit
+//   PROBE_QUIT_AT_DELAY=m    after the m-th delay, queue a quit
+#include "RowHash.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename Function>
+Function Real(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool Fails(const char* name)
+{
+    const char* which = getenv("PROBE_FAIL");
+    if (which == nullptr || strcmp(which, name) != 0)
+        return false;
+    SDL_SetError("probe failure");
+    return true;
+}
+
+int Setting(const char* name)
+{
+    const char* value = getenv(name);
+    return value != nullptr ? atoi(value) : 0;
+}
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Trace(const char* format, ...)
+{
+    static FILE* file = [] {
+        const char* path = getenv("PROBE_TRACE");
+        FILE* opened = path != nullptr ? fopen(path, "a") : nullptr;
+        if (opened != nullptr)
+            setvbuf(opened, nullptr, _IOLBF, 0);
+        return opened;
+    }();
+    if (file == nullptr)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(file, format, arguments);
+    va_end(arguments);
+    fputc('\n', file);
+}
+
+void Queue(Uint32 type, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        SDL_Event event;
+        memset(&event, 0, sizeof event);
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
+}
+
+int presents = 0;
+int delays = 0;
+int updates = 0;
+
+}  // namespace
+
+extern "C" {
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
+{
+    if (Fails("SDL_CreateWindow"))
+        return nullptr;
+    Trace("CreateWindow %s %dx%d", title, w, h);
+    return Real<decltype(&SDL_CreateWindow)>("SDL_CreateWindow")(title, x, y, w, h, flags);
+}
+
+SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
+{
+    if (Fails("SDL_CreateTexture"))
+        return nullptr;
+    Trace("CreateTexture %dx%d", w, h);
+    return Real<decltype(&SDL_CreateTexture)>("SDL_CreateTexture")(renderer, format, access, w, h);
+}
+
+// Records whether the texture gets the whole buffer, a hash of the rows that should be
+// finished by now, and whether every row below them is still opaque black.
+int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
+{
+    if (Fails("SDL_UpdateTexture"))
+        return -1;
+    ++updates;
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    const uint32_t* words = static_cast<const uint32_t*>(pixels);
+    const int done = updates < h ? updates : h;
+    bool restBlack = true;
+    for (size_t i = size_t(done) * w; i < size_t(h) * w && restBlack; ++i)
+        restBlack = words[i] == 0xFF000000u;
+    Trace("UpdateTexture %s pitch=%d rows=%d hash=%llu rest_black=%d", rect ? "rect" : "whole",
+          pitch, done, static_cast<unsigned long long>(RowHash(words, size_t(done) * w)),
+          restBlack ? 1 : 0);
+    return Real<decltype(&SDL_UpdateTexture)>("SDL_UpdateTexture")(texture, rect, pixels, pitch);
+}
+
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                   const SDL_Rect* destination)
+{
+    if (Fails("SDL_RenderCopy"))
+        return -1;
+    Trace("RenderCopy %s %s", source ? "rect" : "whole", destination ? "rect" : "whole");
+    return Real<decltype(&SDL_RenderCopy)>("SDL_RenderCopy")(renderer, texture, source,
+                                                             destination);
+}
+
+int SDL_RenderClear(SDL_Renderer* renderer)
+{
+    if (Fails("SDL_RenderClear"))
+        return -1;
+    Trace("RenderClear");
+    return Real<decltype(&SDL_RenderClear)>("SDL_RenderClear")(renderer);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer)
+{
+    Trace("RenderPresent");
+    Real<decltype(&SDL_RenderPresent)>("SDL_RenderPresent")(renderer);
+    if (++presents == Setting("PROBE_QUIT_AT_PRESENT")) {
+        Queue(SDL_USEREVENT, Setting("PROBE_OTHERS"));
+        Queue(SDL_QUIT, 1);
+    }
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    const int taken = Real<decltype(&SDL_PollEvent)>("SDL_PollEvent")(event);
+    if (taken != 0)
+        Trace("PollEvent 0x%x", event->type);
+    else
+        Trace("PollEvent none");
+    return taken;
+}
+
+void SDL_Delay(Uint32 ms)
+{
+    Trace("Delay %u", ms);
+    Real<decltype(&SDL_Delay)>("SDL_Delay")(ms);
+    if (++delays == Setting("PROBE_QUIT_AT_DELAY"))
+        Queue(SDL_QUIT, 1);
+}
+
+void SDL_DestroyTexture(SDL_Texture* texture)
+{
+    Trace("DestroyTexture");
+    Real<decltype(&SDL_DestroyTexture)>("SDL_DestroyTexture")(texture);
+}
+
+void SDL_DestroyRenderer(SDL_Renderer* renderer)
+{
+    Trace("DestroyRenderer");
+    Real<decltype(&SDL_DestroyRenderer)>("SDL_DestroyRenderer")(renderer);
+}
+
+void SDL_DestroyWindow(SDL_Window* window)
+{
+    Trace("DestroyWindow");
+    Real<decltype(&SDL_DestroyWindow)>("SDL_DestroyWindow")(window);
+}
+
+void SDL_Quit(void)
+{
+    Trace("Quit");
+    Real<decltype(&SDL_Quit)>("SDL_Quit")();
+}
+
+}  // extern "C"

@@ -1,0 +1,260 @@
+// The real binary in a real X server: what its window shows, and how it ends.
+#include "Picture.h"
+#include "Process.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class WindowTest : public ::testing::Test {
+protected:
+    static Process* server;
+    static std::string display;
+    static Display* x;
+    static Picture reference;
+    static std::string serverError;
+
+    // Xvfb picks a free display number and reports it on the descriptor it is given. Failing
+    // to start it fails every test of the suite (a failure here alone would only skip them).
+    static void SetUpTestSuite()
+    {
+        reference = LoadPng(QUORVEX_TEST_DATA "/expected.png");
+        for (int attempt = 0; attempt < 3 && x == nullptr; ++attempt)
+            StartServer();
+    }
+
+    void SetUp() override { ASSERT_NE(x, nullptr) << "no X server: " << serverError; }
+
+    static void StartServer()
+    {
+        delete server;
+        int ready[2];
+        if (pipe(ready) != 0) {
+            serverError = "no pipe";
+            return;
+        }
+        fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        server = new Process({XVFB_BINARY, "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                              "1280x720x24", "-nolisten", "tcp"},
+                             {});
+        close(ready[1]);
+        pollfd wait = {ready[0], POLLIN, 0};
+        char number[16] = {};
+        if (poll(&wait, 1, 30000) != 1 || read(ready[0], number, sizeof number - 1) <= 0)
+            number[0] = 0;
+        close(ready[0]);
+        if (number[0] == 0) {
+            serverError = XVFB_BINARY " reported no display";
+            return;
+        }
+        display = ":" + std::to_string(atoi(number));
+        x = XOpenDisplay(display.c_str());
+        if (x == nullptr)
+            serverError = "cannot connect to " + display;
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (x != nullptr)
+            XCloseDisplay(x);
+        x = nullptr;
+        delete server;
+        server = nullptr;
+    }
+
+    static std::vector<std::string> Environment()
+    {
+        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"};
+    }
+
+    static Window FindWindow(Window under, const char* name)
+    {
+        char* title = nullptr;
+        if (XFetchName(x, under, &title) && title != nullptr) {
+            const bool found = strcmp(title, name) == 0;
+            XFree(title);
+            if (found)
+                return under;
+        }
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(x, under, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && found == 0; ++i)
+                found = FindWindow(children[i], name);
+            XFree(children);
+        }
+        return found;
+    }
+
+    static Window WaitForWindow(Process& program)
+    {
+        const auto end = Clock::now() + 30s;
+        while (Clock::now() < end && program.Wait(0ms) == -1) {
+            if (Window window = FindWindow(DefaultRootWindow(x), "Quorvex"))
+                return window;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    static Picture Screenshot(Window window)
+    {
+        Picture picture;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, window, &attributes))
+            return picture;
+        XImage* image = XGetImage(x, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return picture;
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int col = 0; col < picture.width; ++col)
+                picture.pixels.push_back(Color(uint32_t(XGetPixel(image, col, y)) | 0xFF000000u));
+        }
+        XDestroyImage(image);
+        return picture;
+    }
+
+    // The picture is complete once its bottom row is on the window.
+    static Picture WaitForPicture(Process& program, Window window)
+    {
+        const auto end = Clock::now() + 180s;
+        const size_t bottom = size_t(reference.width) * (reference.height - 1);
+        Picture shot;
+        while (Clock::now() < end && program.Wait(0ms) == -1) {
+            shot = Screenshot(window);
+            if (shot.pixels.size() == reference.pixels.size() &&
+                memcmp(&shot.pixels[bottom], &reference.pixels[bottom],
+                       size_t(reference.width) * sizeof(Color)) == 0)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return shot;
+    }
+
+    // What a window manager's close button sends.
+    static void AskToClose(Window window)
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, window, False, NoEventMask, &event);
+        XFlush(x);
+    }
+};
+
+Process* WindowTest::server = nullptr;
+std::string WindowTest::display;
+Display* WindowTest::x = nullptr;
+Picture WindowTest::reference;
+std::string WindowTest::serverError;
+
+TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
+{
+    Process program({QUORVEX_BINARY, "--ignored", "arguments"}, Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+
+    const Picture shot = WaitForPicture(program, window);
+    EXPECT_EQ(Differences(shot, reference), "");
+    if (const char* path = getenv("QUORVEX_SCREENSHOT"))
+        SavePng(path, shot);
+
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(program.Wait(0ms), -1) << "the window must stay open once the picture is complete";
+    AskToClose(window);
+    EXPECT_EQ(program.Wait(10s), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+// Every mouse motion over the window is an event; none may queue ahead of the close.
+TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
+{
+    Process program({QUORVEX_BINARY}, Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+    EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
+
+    for (int i = 0; i < 1000; ++i)
+        XTestFakeMotionEvent(x, DefaultScreen(x), 100 + i % 500, 100 + i % 300, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(100ms);
+
+    const auto asked = Clock::now();
+    AskToClose(window);
+    EXPECT_EQ(program.Wait(5s), 0) << "still running 5 s after the close";
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    printf("closed %.3f s after the request, behind 1000 mouse moves\n", seconds);
+    RecordProperty("close_seconds", std::to_string(seconds));
+}
+
+enum class Moment { rendering, waiting };
+
+struct QuitCase {
+    const char* name;
+    Moment moment;
+    int signal;  // 0: the window manager's close
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitTest : public WindowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, EndsWithStatusZero)
+{
+    const QuitCase& c = GetParam();
+    Process program({QUORVEX_BINARY}, Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+    if (c.moment == Moment::waiting) {
+        EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
+    }
+
+    if (c.signal != 0)
+        program.Signal(c.signal);
+    else
+        AskToClose(window);
+    EXPECT_EQ(program.Wait(10s), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, QuitTest,
+                         ::testing::Values(QuitCase{"CloseWhileRendering", Moment::rendering, 0},
+                                           QuitCase{"SigintWhileRendering", Moment::rendering,
+                                                    SIGINT},
+                                           QuitCase{"SigtermWhileWaiting", Moment::waiting,
+                                                    SIGTERM}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
