@@ -1,7 +1,7 @@
 #include "Process.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +14,6 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     int out[2];
     if (pipe(out) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-
     std::vector<std::string> env = environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -37,9 +32,16 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = fork();
+    if (pid == 0) {
+        // A child outlives no test: it would hold the test runner's output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
     close(out[1]);
     output = out[0];
 }

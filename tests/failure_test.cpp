@@ -16,9 +16,15 @@ namespace {
 bool arrayNewFails = false;
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    return arrayNewFails ? nullptr : ::operator new(size, tag);
+    if (arrayNewFails)
+        return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 namespace {

@@ -25,7 +25,7 @@ struct Outcome {
 };
 
 // The software renderer stands in for the accelerated one, which the dummy driver lacks.
-Outcome RunProbed(std::vector<std::string> environment, bool software = true)
+Outcome RunProbed(std::vector<std::string> environment, bool software = true, bool fails = false)
 {
     const std::string trace = ::testing::TempDir() + "quorvex-trace-" + std::to_string(getpid());
     remove(trace.c_str());
@@ -33,8 +33,10 @@ Outcome RunProbed(std::vector<std::string> environment, bool software = true)
     environment.push_back("PROBE_TRACE=" + trace);
     if (software)
         environment.push_back("SDL_RENDER_DRIVER=software");
-    // The failure path releases nothing, by design; leak checking belongs to complete runs.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+    // In a sanitizer build the probe comes before the sanitizer's runtime; and the failure
+    // path releases nothing, by design, so leaks are looked for only in complete runs.
+    environment.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
+                          (fails ? ":detect_leaks=0" : ""));
 
     Process program({QUORVEX_BINARY}, environment);
     Outcome run;
@@ -74,7 +76,7 @@ class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureTest, PrintsOneLineAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
-    const Outcome run = RunProbed(c.environment, c.software);
+    const Outcome run = RunProbed(c.environment, c.software, true);
     EXPECT_EQ(run.status, 1);
     const std::string prefix = std::string("Error in CSDL::") + c.call + " : ";
     if (c.reason != nullptr) {

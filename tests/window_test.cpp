@@ -81,9 +81,11 @@ protected:
         server = nullptr;
     }
 
+    // In a sanitizer build, leaks are looked for in the runs on the dummy driver: here SDL
+    // loads the OpenGL stack and unloads it at shutdown, leaving what it leaked nameless.
     static std::vector<std::string> Environment()
     {
-        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"};
+        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
     }
 
     static Window FindWindow(Window under, const char* name)
