@@ -1,10 +1,5 @@
 #include "Complex.h"
 
-float Complex::Arg() const
-{
-    return float(std::atan2(im, re));
-}
-
 Complex Sin(const Complex& z)
 {
     return Complex(double(Extended(std::sin(z.re)) * std::cosh(z.im)),

@@ -1,64 +1,75 @@
 #pragma once
 
+#include <cfloat>
 #include <cmath>
-#include <limits>
 
 // The basin boundaries are fractal, so the picture depends on the last bit of every
-// intermediate value. Each operation evaluates its formula with a 64-bit significand and
-// rounds each part to double once, when it is stored.
+// intermediate value. Each operation evaluates its formula with a 64-bit significand,
+// rounding to nearest, and rounds each part to double once, when it is stored. That is the
+// x87 long double where there is one; elsewhere the same arithmetic in software.
+#if QUORVEX_SOFT_EXTENDED || LDBL_MANT_DIG != 64
+#include "SoftExtended.h"
+using Extended = SoftExtended;
+#else
 using Extended = long double;
+#endif
 
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "Quorvex needs a long double with a 64-bit significand (the x87 extended format "
-              "of x86 with GCC or Clang): every pixel of the picture depends on that precision");
-
-struct Complex {
+// Generic in its evaluation type only so that the software arithmetic can be checked against
+// the hardware through the very same formulas; the program uses Complex.
+template <typename Wide>
+struct BasicComplex {
     double re;
     double im;
 
-    constexpr Complex(double re = 0, double im = 0) : re(re), im(im) {}
+    constexpr BasicComplex(double re = 0, double im = 0) : re(re), im(im) {}
 
     // Returned unrounded: the root test compares the extended value.
-    Extended Norm() const { return Extended(re) * re + Extended(im) * im; }
-    Extended Abs() const { return std::sqrt(Norm()); }
-    float Arg() const;
-    Complex Conj() const { return Complex(re, -im); }
-
-    Complex operator+(const Complex& b) const
+    Wide Norm() const { return Wide(re) * re + Wide(im) * im; }
+    Wide Abs() const
     {
-        return Complex(double(Extended(re) + b.re), double(Extended(im) + b.im));
+        using std::sqrt;
+        return sqrt(Norm());
+    }
+    float Arg() const { return float(std::atan2(im, re)); }
+    BasicComplex Conj() const { return BasicComplex(re, -im); }
+
+    BasicComplex operator+(const BasicComplex& b) const
+    {
+        return BasicComplex(double(Wide(re) + b.re), double(Wide(im) + b.im));
     }
 
-    Complex operator-(const Complex& b) const
+    BasicComplex operator-(const BasicComplex& b) const
     {
-        return Complex(double(Extended(re) - b.re), double(Extended(im) - b.im));
+        return BasicComplex(double(Wide(re) - b.re), double(Wide(im) - b.im));
     }
 
-    Complex operator*(double x) const
+    BasicComplex operator*(double x) const
     {
-        return Complex(double(Extended(re) * x), double(Extended(im) * x));
+        return BasicComplex(double(Wide(re) * x), double(Wide(im) * x));
     }
 
-    Complex operator*(const Complex& b) const
+    BasicComplex operator*(const BasicComplex& b) const
     {
-        return Complex(double(Extended(re) * b.re - Extended(im) * b.im),
-                       double(Extended(im) * b.re + Extended(re) * b.im));
+        return BasicComplex(double(Wide(re) * b.re - Wide(im) * b.im),
+                            double(Wide(im) * b.re + Wide(re) * b.im));
     }
 
-    Complex operator/(double x) const
+    BasicComplex operator/(double x) const
     {
-        return Complex(double(Extended(re) / x), double(Extended(im) / x));
+        return BasicComplex(double(Wide(re) / x), double(Wide(im) / x));
     }
 
     // The plain formula: no scaling, no test for a zero divisor. The squared magnitude stays
     // extended, and each part is divided by it rather than multiplied by its reciprocal.
-    Complex operator/(const Complex& b) const
+    BasicComplex operator/(const BasicComplex& b) const
     {
-        const Extended n = Extended(b.re) * b.re + Extended(b.im) * b.im;
-        return Complex(double((Extended(re) * b.re + Extended(im) * b.im) / n),
-                       double((Extended(im) * b.re - Extended(re) * b.im) / n));
+        const Wide n = Wide(b.re) * b.re + Wide(b.im) * b.im;
+        return BasicComplex(double((Wide(re) * b.re + Wide(im) * b.im) / n),
+                            double((Wide(im) * b.re - Wide(re) * b.im) / n));
     }
 };
+
+using Complex = BasicComplex<Extended>;
 
 Complex Sin(const Complex& z);
 Complex Cos(const Complex& z);

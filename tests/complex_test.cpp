@@ -83,34 +83,34 @@ TEST(Complex, OperationsFollowTheExtendedPrecisionRule)
 
 struct RealCase {
     const char* what;
-    Extended got;
-    Extended want;
-    Extended within;
+    double got;
+    double want;
+    double within;
 };
 
 TEST(Complex, RealResults)
 {
-    const Extended pi = 3.14159265358979323846264338327950288L;
+    const double pi = 3.14159265358979323846;
     const std::vector<RealCase> cases = {
-        {"norm", Complex(3, 4).Norm(), 25, 0},
-        {"abs", Complex(3, 4).Abs(), 5, 0},
-        {"abs beyond the square of the double range", Complex(3e200, 4e200).Abs(), 5e200L, 1e186L},
-        {"norm beyond the double range", Complex(1e200, 0).Norm(), 1e400L, 1e386L},
+        {"norm", double(Complex(3, 4).Norm()), 25, 0},
+        {"abs", double(Complex(3, 4).Abs()), 5, 0},
+        {"abs beyond the square of the double range", double(Complex(3e200, 4e200).Abs()), 5e200,
+         1e186},
+        // 1e400 is no double: divided back into range, it must come out as 1e200.
+        {"norm beyond the double range", double(Complex(1e200, 0).Norm() / Extended(1e200)), 1e200,
+         1e186},
         {"arg of 1", Complex(1, 0).Arg(), 0, 0},
         {"arg of i", Complex(0, 1).Arg(), float(pi / 2), 0},
         {"arg of -1", Complex(-1, 0).Arg(), float(pi), 0},
-        {"real part of sin(1+i)", Sin(Complex(1, 1)).re, 1.298457581415977L, 1e-15L},
-        {"imaginary part of sin(1+i)", Sin(Complex(1, 1)).im, 0.634963914784736L, 1e-15L},
-        {"real part of cos(1+i)", Cos(Complex(1, 1)).re, 0.833730025131149L, 1e-15L},
-        {"imaginary part of cos(1+i)", Cos(Complex(1, 1)).im, -0.988897705762865L, 1e-15L},
+        {"real part of sin(1+i)", Sin(Complex(1, 1)).re, 1.298457581415977, 1e-15},
+        {"imaginary part of sin(1+i)", Sin(Complex(1, 1)).im, 0.634963914784736, 1e-15},
+        {"real part of cos(1+i)", Cos(Complex(1, 1)).re, 0.833730025131149, 1e-15},
+        {"imaginary part of cos(1+i)", Cos(Complex(1, 1)).im, -0.988897705762865, 1e-15},
     };
-    for (const RealCase& c : cases) {
-        EXPECT_LE(std::fabs(c.got - c.want), c.within)
-            << c.what << ": got " << double(c.got) << ", want " << double(c.want);
-    }
-    EXPECT_FALSE(std::isinf(Complex(1e200, 0).Norm()));
-    EXPECT_TRUE(std::isnan(Complex(nan, 1).Norm()));
-    EXPECT_TRUE(std::isnan(Complex(1, nan).Abs()));
+    for (const RealCase& c : cases)
+        EXPECT_LE(std::fabs(c.got - c.want), c.within) << c.what << ": got " << c.got;
+    EXPECT_TRUE(std::isnan(double(Complex(nan, 1).Norm())));
+    EXPECT_TRUE(std::isnan(double(Complex(1, nan).Abs())));
 }
 
 // The root test compares the norm as it is returned. This one lies just below 1e-6 in
@@ -118,7 +118,7 @@ TEST(Complex, RealResults)
 TEST(Complex, NormStaysExtended)
 {
     const Complex d(0x1.0624dd2f1a9f4p-10, 0x1.f8p-35);
-    EXPECT_LT(d.Norm(), 1e-6);
+    EXPECT_TRUE(d.Norm() < 1e-6);
     EXPECT_EQ(double(d.Norm()), 1e-6);
 }
 

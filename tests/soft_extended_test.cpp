@@ -1,0 +1,246 @@
+// The software extended arithmetic against the x87 hardware, operation by operation and
+// through the Complex formulas, on millions of operands chosen where arithmetic goes wrong.
+#include "Complex.h"
+#include "SoftExtended.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+static_assert(LDBL_MANT_DIG == 64, "the differential test needs the x87 long double");
+
+namespace {
+
+using Hard = long double;
+using HardComplex = BasicComplex<Hard>;
+using SoftComplex = BasicComplex<SoftExtended>;
+
+Hard ToHard(const SoftExtended& x)
+{
+    if (x.IsNaN())
+        return std::numeric_limits<Hard>::quiet_NaN();
+    if (x.exponent == SoftExtended::specialExponent)
+        return x.negative ? -HUGE_VALL : HUGE_VALL;
+    const Hard magnitude = x.significand == 0 ? 0.0L : std::ldexp(Hard(x.significand), x.exponent - 63);
+    return x.negative ? -magnitude : magnitude;
+}
+
+// Equal to the last bit and in the sign of zero; any NaN equals any NaN.
+bool Same(Hard a, Hard b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+double FromBits(uint64_t bits)
+{
+    double x;
+    memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+uint64_t ToBits(double x)
+{
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Operands where rounding is hard: each call draws from one family.
+class Operands {
+public:
+    explicit Operands(uint64_t seed) : random(seed) {}
+
+    // A pair: the second is drawn in relation to the first.
+    void Pair(int family, double& a, double& b)
+    {
+        a = Any(family);
+        switch (family % 8) {
+        case 0:  // random bit patterns: every kind of double, NaN and infinity included
+            b = FromBits(random());
+            break;
+        case 1:  // close together, for cancellation
+            b = FromBits(ToBits(a) + Below(2001) - 1000);
+            if (random() & 1)
+                b = -b;
+            break;
+        case 2:  // a few significant bits, so that results are exact or exactly halfway
+            b = std::ldexp(double(Below(1 << 12) | 1), int(Below(40)) - 20) * Sign();
+            break;
+        case 3:  // odd 32-bit significands, whose products have 64 to 66 bits: ties
+            b = std::ldexp(double((random() >> 32) | 1), int(Below(60)) - 30) * Sign();
+            break;
+        case 4:  // an exponent gap wider than the significand
+            b = std::ldexp(a, -int(Below(100)) - 50) * Sign();
+            break;
+        case 5:  // the edges of the double range: overflow and underflow when rounding back
+            b = Edge();
+            break;
+        case 6:  // the lowest bit just at or below the rounding point of the first
+            b = std::ldexp(double(Below(1 << 20) | 1), std::ilogb(a) - 64 - int(Below(3))) * Sign();
+            break;
+        default:
+            b = Special();
+            break;
+        }
+    }
+
+private:
+    std::mt19937_64 random;
+
+    uint64_t Below(uint64_t n) { return random() % n; }
+    double Sign() { return random() & 1 ? -1.0 : 1.0; }
+
+    double Any(int family)
+    {
+        switch (family % 4) {
+        case 0:
+            return FromBits(random());
+        case 1:
+            return Edge();
+        case 2:
+            return Special();
+        default:  // an ordinary double of the picture's size
+            return std::ldexp(double(random() >> 11), int(Below(16)) - 60) * Sign();
+        }
+    }
+
+    double Edge()
+    {
+        const uint64_t biased = random() & 1 ? Below(60) : 2046 - Below(60);  // subnormal too
+        return FromBits((random() & 0x800FFFFFFFFFFFFFu) | biased << 52);
+    }
+
+    double Special()
+    {
+        static const double values[] = {0.0,
+                                        -0.0,
+                                        HUGE_VAL,
+                                        -HUGE_VAL,
+                                        std::numeric_limits<double>::quiet_NaN(),
+                                        std::numeric_limits<double>::denorm_min(),
+                                        -std::numeric_limits<double>::denorm_min(),
+                                        DBL_MAX,
+                                        -DBL_MAX,
+                                        DBL_MIN,
+                                        1.0,
+                                        -1.0};
+        return values[Below(sizeof values / sizeof values[0])];
+    }
+};
+
+// Collects the first mismatches with their operands.
+class Mismatches {
+public:
+    void Check(bool same, const char* what, double a, double b, Hard soft, Hard hard)
+    {
+        if (same)
+            return;
+        if (++count <= 12) {
+            char line[256];
+            snprintf(line, sizeof line, "%s of %a and %a: soft %La, x87 %La\n", what, a, b, soft,
+                     hard);
+            report += line;
+        }
+    }
+
+    long count = 0;
+    std::string report;
+};
+
+TEST(SoftExtended, OperationsMatchTheX87)
+{
+    Operands operands(20261222);
+    Mismatches mismatches;
+    for (int i = 0; i < 2000000; ++i) {
+        double a, b;
+        operands.Pair(i, a, b);
+        const SoftExtended sa(a), sb(b);
+        const Hard ha = a, hb = b;
+
+        const SoftExtended soft[] = {sa + sb, sa - sb, sa * sb, sa / sb, sqrt(sa)};
+        const Hard hard[] = {ha + hb, ha - hb, ha * hb, ha / hb, std::sqrt(ha)};
+        const char* names[] = {"sum", "difference", "product", "quotient", "square root"};
+        for (int k = 0; k < 5; ++k) {
+            mismatches.Check(Same(ToHard(soft[k]), hard[k]), names[k], a, b, ToHard(soft[k]),
+                             hard[k]);
+            mismatches.Check(Same(double(soft[k]), double(hard[k])), names[k], a, b,
+                             double(soft[k]), double(hard[k]));
+        }
+
+        // Two roundings in a row, and results outside the double range rounded back.
+        const SoftExtended sp = sa * sb * sa;
+        const Hard hp = ha * hb * ha;
+        mismatches.Check(Same(ToHard(sp), hp), "cubic product", a, b, ToHard(sp), hp);
+        mismatches.Check(Same(double(sp), double(hp)), "cubic product to double", a, b,
+                         double(sp), double(hp));
+
+        const bool soft_order[] = {sa < sb, sa <= sb, sa == sb, sa > sb};
+        const bool hard_order[] = {ha < hb, ha <= hb, ha == hb, ha > hb};
+        for (int k = 0; k < 4; ++k)
+            mismatches.Check(soft_order[k] == hard_order[k], "comparison", a, b, soft_order[k],
+                             hard_order[k]);
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+// (2^21 + 1)(2^42 − 2^21 + 1) = 2^63 + 1: a product whose lowest bit falls off when it is
+// added to a value 64 to 67 binary places larger, and decides a rounding that would
+// otherwise be a tie.
+TEST(SoftExtended, BitsShiftedOutStillDecideTheRounding)
+{
+    const double y1 = 0x1p21 + 1, y2 = 0x1p42 - 0x1p21 + 1;
+    std::mt19937_64 random(5);
+    Mismatches mismatches;
+    for (int i = 0; i < 100000; ++i) {
+        const double x = std::ldexp(double(random() >> 11 | uint64_t(1) << 52), 63 + 64 + int(random() % 4) - 52) *
+                         (random() & 1 ? -1 : 1);
+        const SoftExtended soft[] = {SoftExtended(x) + SoftExtended(y1) * y2,
+                                     SoftExtended(x) - SoftExtended(y1) * y2};
+        const Hard hard[] = {Hard(x) + Hard(y1) * y2, Hard(x) - Hard(y1) * y2};
+        for (int k = 0; k < 2; ++k)
+            mismatches.Check(Same(ToHard(soft[k]), hard[k]), k == 0 ? "sum" : "difference", x,
+                             y1 * y2, ToHard(soft[k]), hard[k]);
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+TEST(SoftExtended, ComplexFormulasMatchTheX87)
+{
+    Operands operands(4713);
+    Mismatches mismatches;
+    auto check = [&](const char* what, double a, double b, SoftComplex soft, HardComplex hard) {
+        mismatches.Check(Same(soft.re, hard.re), what, a, b, soft.re, hard.re);
+        mismatches.Check(Same(soft.im, hard.im), what, a, b, soft.im, hard.im);
+    };
+    for (int i = 0; i < 1000000; ++i) {
+        double a, b, c, d;
+        operands.Pair(i, a, b);
+        operands.Pair(i + 3, c, d);
+        const SoftComplex sx(a, b), sy(c, d);
+        const HardComplex hx(a, b), hy(c, d);
+        check("complex product", a, b, sx * sy, hx * hy);
+        check("complex quotient", a, b, sx / sy, hx / hy);
+        check("complex sum", a, b, sx + sy, hx + hy);
+        check("complex difference", a, b, sx - sy, hx - hy);
+        check("scaling", a, b, sx * c, hx * c);
+        check("division by a real", a, b, sx / c, hx / c);
+        check("conjugate", a, b, sx.Conj(), hx.Conj());
+        mismatches.Check(Same(ToHard(sx.Norm()), hx.Norm()), "norm", a, b, ToHard(sx.Norm()),
+                         hx.Norm());
+        mismatches.Check(Same(ToHard(sx.Abs()), hx.Abs()), "abs", a, b, ToHard(sx.Abs()),
+                         hx.Abs());
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+}  // namespace
