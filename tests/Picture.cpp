@@ -1,7 +1,12 @@
 #include "Picture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <cstring>
 #include <sstream>
@@ -9,33 +14,33 @@
 Picture LoadPng(const std::string& path)
 {
     Picture picture;
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+    int channels = 0;
+    unsigned char* rgba = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+    if (rgba == nullptr) {
+        ADD_FAILURE() << "cannot read " << path << ": " << stbi_failure_reason();
         return picture;
     }
-    // BGRA is the byte order of Color; a picture without alpha reads as opaque.
-    image.format = PNG_FORMAT_BGRA;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.pixels.resize(size_t(picture.width) * picture.height);
-    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr))
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+    // A picture without alpha reads as opaque.
+    const size_t count = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = rgba + 4 * i;
+        picture.pixels.push_back(Color(p[0], p[1], p[2], p[3]));
+    }
+    stbi_image_free(rgba);
     return picture;
 }
 
 void SavePng(const std::string& path, const Picture& picture)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = PNG_FORMAT_BGRA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr))
-        ADD_FAILURE() << "cannot write " << path << ": " << image.message;
+    std::vector<unsigned char> rgb;
+    for (const Color& c : picture.pixels) {
+        rgb.push_back(c.r);
+        rgb.push_back(c.g);
+        rgb.push_back(c.b);
+    }
+    if (!stbi_write_png(path.c_str(), picture.width, picture.height, 3, rgb.data(),
+                        picture.width * 3))
+        ADD_FAILURE() << "cannot write " << path;
 }
 
 static std::string Show(Color c)

@@ -85,9 +85,11 @@ public:
         case 5:  // the edges of the double range: overflow and underflow when rounding back
             b = Edge();
             break;
-        case 6:  // the lowest bit just at or below the rounding point of the first
-            b = std::ldexp(double(Below(1 << 20) | 1), std::ilogb(a) - 64 - int(Below(3))) * Sign();
+        case 6: {  // the lowest bit just at or below the rounding point of the first
+            const int magnitude = std::isfinite(a) && a != 0 ? std::ilogb(a) : 0;
+            b = std::ldexp(double(Below(1 << 20) | 1), magnitude - 64 - int(Below(3))) * Sign();
             break;
+        }
         default:
             b = Special();
             break;
