@@ -76,8 +76,12 @@ int Process::Wait(std::chrono::milliseconds timeout)
     return status;
 }
 
-std::string Process::Output() const
+std::string Process::Output()
 {
+    if (Wait(std::chrono::milliseconds(0)) == -1) {
+        kill(pid, SIGKILL);
+        Wait(std::chrono::seconds(10));
+    }
     std::string text;
     char chunk[4096];
     ssize_t n;

@@ -23,8 +23,8 @@ public:
     // the timeout has passed.
     int Wait(std::chrono::milliseconds timeout);
 
-    // Everything the process printed; call after it has ended.
-    std::string Output() const;
+    // Everything the process printed; a process still running is killed first.
+    std::string Output();
 
 private:
     pid_t pid = -1;

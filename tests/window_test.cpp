@@ -108,11 +108,16 @@ protected:
         return found;
     }
 
+    // Once it is on the screen: before that, SDL may not yet know the window that a close
+    // request names, and drops it.
     static Window WaitForWindow(Process& program)
     {
         const auto end = Clock::now() + 30s;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
-            if (Window window = FindWindow(DefaultRootWindow(x), "Quorvex"))
+            XWindowAttributes attributes;
+            const Window window = FindWindow(DefaultRootWindow(x), "Quorvex");
+            if (window != 0 && XGetWindowAttributes(x, window, &attributes) &&
+                attributes.map_state == IsViewable)
                 return window;
             std::this_thread::sleep_for(20ms);
         }
