@@ -16,6 +16,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool Started() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
     bool Running() const { return pid > 0 && status == -1; }
     void Signal(int signal) const;
 

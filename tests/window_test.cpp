@@ -8,14 +8,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,43 +32,43 @@ protected:
     static Picture reference;
     static std::string serverError;
 
-    // Xvfb picks a free display number and reports it on the descriptor it is given. Failing
-    // to start it fails every test of the suite (a failure here alone would only skip them).
+    // Failing to start the server fails every test of the suite (a failure here alone would
+    // only skip them).
     static void SetUpTestSuite()
     {
         reference = LoadPng(QUORVEX_TEST_DATA "/expected.png");
-        for (int attempt = 0; attempt < 3 && x == nullptr; ++attempt)
-            StartServer();
+        // SDL makes and destroys windows of its own while it starts; one gone while the
+        // tree is walked is no error here.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        StartServer();
     }
 
     void SetUp() override { ASSERT_NE(x, nullptr) << "no X server: " << serverError; }
 
+    // Tries display numbers until a server of ours owns one: the lock file names the
+    // process that holds the display, so a server that another test started is never taken
+    // for ours.
     static void StartServer()
     {
-        delete server;
-        int ready[2];
-        if (pipe(ready) != 0) {
-            serverError = "no pipe";
-            return;
+        for (int number = 100 + getpid() % 500, tries = 0; tries < 50; ++number, ++tries) {
+            delete server;
+            server = new Process({XVFB_BINARY, ":" + std::to_string(number), "-screen", "0",
+                                  "1280x720x24", "-nolisten", "tcp"},
+                                 {});
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const auto end = Clock::now() + 20s;
+            while (Clock::now() < end && server->Wait(0ms) == -1) {
+                std::ifstream owner(lock);
+                pid_t pid = 0;
+                if (owner >> pid && pid == server->Pid()) {
+                    display = ":" + std::to_string(number);
+                    if ((x = XOpenDisplay(display.c_str())) != nullptr)
+                        return;
+                }
+                std::this_thread::sleep_for(20ms);
+            }
         }
-        fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-        server = new Process({XVFB_BINARY, "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                              "1280x720x24", "-nolisten", "tcp"},
-                             {});
-        close(ready[1]);
-        pollfd wait = {ready[0], POLLIN, 0};
-        char number[16] = {};
-        if (poll(&wait, 1, 30000) != 1 || read(ready[0], number, sizeof number - 1) <= 0)
-            number[0] = 0;
-        close(ready[0]);
-        if (number[0] == 0) {
-            serverError = XVFB_BINARY " reported no display";
-            return;
-        }
-        display = ":" + std::to_string(atoi(number));
-        x = XOpenDisplay(display.c_str());
-        if (x == nullptr)
-            serverError = "cannot connect to " + display;
+        serverError = "no display number could be had for " XVFB_BINARY;
     }
 
     static void TearDownTestSuite()
