@@ -1,10 +1,11 @@
 // One full picture's arithmetic, without SDL: through Complex, and the same operations written
-// out by hand on raw long double. The two should cost the same, since every Complex operation
-// is inline.
+// out by hand on raw long double, which should cost the same, since every Complex operation
+// is inline; and the picture's slowest row.
 #include "Newton.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -78,8 +79,38 @@ void Picture(benchmark::State& state)
     state.counters["checksum"] = double(checksum % 1000000007);
 }
 
+// The row that costs the most, found by timing every row once; the label names it.
+int SlowestRow()
+{
+    int slowest = 0;
+    double most = 0;
+    for (int y = 0; y < pictureHeight; ++y) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int x = 0; x < pictureWidth; ++x)
+            benchmark::DoNotOptimize(ComplexColor(x, y));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds > most) {
+            most = seconds;
+            slowest = y;
+        }
+    }
+    return slowest;
+}
+
+void Row(benchmark::State& state)
+{
+    static const int row = SlowestRow();
+    for (auto _ : state) {
+        for (int x = 0; x < pictureWidth; ++x)
+            benchmark::DoNotOptimize(ComplexColor(x, row));
+    }
+    state.SetLabel("row " + std::to_string(row));
+}
+
 BENCHMARK(Picture<ComplexColor>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture<HandColor>)->Name("picture/raw_long_double")->Unit(benchmark::kMillisecond);
+BENCHMARK(Row)->Name("row/slowest")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,11 +4,14 @@
 //   PROBE_TRACE=path         one line per call that the tests follow, appended to the file
 //   PROBE_QUIT_AT_PRESENT=k  after the k-th present, queue PROBE_OTHERS user events, then a quit
 //   PROBE_QUIT_AT_DELAY=m    after the m-th delay, queue a quit
+//   PROBE_TIMING_AT=k        at the k-th present, trace the time since start and the time
+//                            spent presenting, in microseconds
 #include "RowHash.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +74,21 @@ int presents = 0;
 int delays = 0;
 int updates = 0;
 
+using Clock = std::chrono::steady_clock;
+const Clock::time_point loaded = Clock::now();
+Clock::duration presenting{};
+
+long long Microseconds(Clock::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+}
+
+// Adds the time until it goes out of scope to the time spent presenting.
+struct Presenting {
+    Clock::time_point start = Clock::now();
+    ~Presenting() { presenting += Clock::now() - start; }
+};
+
 }  // namespace
 
 extern "C" {
@@ -97,6 +115,7 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
 {
     if (Fails("SDL_UpdateTexture"))
         return -1;
+    const Presenting timed;
     ++updates;
     int w = 0, h = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
@@ -116,6 +135,7 @@ int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect*
 {
     if (Fails("SDL_RenderCopy"))
         return -1;
+    const Presenting timed;
     Trace("RenderCopy %s %s", source ? "rect" : "whole", destination ? "rect" : "whole");
     return Real<decltype(&SDL_RenderCopy)>("SDL_RenderCopy")(renderer, texture, source,
                                                              destination);
@@ -131,9 +151,16 @@ int SDL_RenderClear(SDL_Renderer* renderer)
 
 void SDL_RenderPresent(SDL_Renderer* renderer)
 {
-    Trace("RenderPresent");
-    Real<decltype(&SDL_RenderPresent)>("SDL_RenderPresent")(renderer);
-    if (++presents == Setting("PROBE_QUIT_AT_PRESENT")) {
+    {
+        const Presenting timed;
+        Trace("RenderPresent");
+        Real<decltype(&SDL_RenderPresent)>("SDL_RenderPresent")(renderer);
+    }
+    ++presents;
+    if (presents == Setting("PROBE_TIMING_AT"))
+        Trace("Timing total_us=%lld presenting_us=%lld", Microseconds(Clock::now() - loaded),
+              Microseconds(presenting));
+    if (presents == Setting("PROBE_QUIT_AT_PRESENT")) {
         Queue(SDL_USEREVENT, Setting("PROBE_OTHERS"));
         Queue(SDL_QUIT, 1);
     }
