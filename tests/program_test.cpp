@@ -200,10 +200,9 @@ TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
 
     // After the last present: the row loop's poll, then poll and delay until the quit is
     // taken, and the delay that follows that poll.
-    std::vector<std::string> after;
+    ASSERT_GE(run.trace.size(), 4u);
     const auto last = std::find(run.trace.rbegin(), run.trace.rend(), "RenderPresent").base();
-    for (auto line = last; line != run.trace.end() - 4; ++line)
-        after.push_back(*line);
+    const std::vector<std::string> after(last, run.trace.end() - 4);
     std::vector<std::string> want = {"PollEvent none"};
     for (int i = 0; i < 5; ++i) {
         want.push_back("PollEvent none");
