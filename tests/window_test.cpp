@@ -107,20 +107,27 @@ protected:
         return found;
     }
 
-    // Once it is on the screen: before that, SDL may not yet know the window that a close
-    // request names, and drops it.
+    // The window once its first row is shown. SDL replaces the window it first makes when
+    // the OpenGL renderer needs another kind, so an earlier one may vanish, taking any close
+    // request sent to it along.
     static Window WaitForWindow(Process& program)
     {
-        const auto end = Clock::now() + 30s;
+        const auto end = Clock::now() + 60s;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
-            XWindowAttributes attributes;
             const Window window = FindWindow(DefaultRootWindow(x), "Quorvex");
-            if (window != 0 && XGetWindowAttributes(x, window, &attributes) &&
-                attributes.map_state == IsViewable)
+            if (window != 0 && RowShown(Screenshot(window), 0))
                 return window;
             std::this_thread::sleep_for(20ms);
         }
         return 0;
+    }
+
+    static bool RowShown(const Picture& shot, int row)
+    {
+        const size_t start = size_t(reference.width) * row;
+        return shot.pixels.size() == reference.pixels.size() &&
+               memcmp(&shot.pixels[start], &reference.pixels[start],
+                      size_t(reference.width) * sizeof(Color)) == 0;
     }
 
     static Picture Screenshot(Window window)
@@ -147,13 +154,10 @@ protected:
     static Picture WaitForPicture(Process& program, Window window)
     {
         const auto end = Clock::now() + 180s;
-        const size_t bottom = size_t(reference.width) * (reference.height - 1);
         Picture shot;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
             shot = Screenshot(window);
-            if (shot.pixels.size() == reference.pixels.size() &&
-                memcmp(&shot.pixels[bottom], &reference.pixels[bottom],
-                       size_t(reference.width) * sizeof(Color)) == 0)
+            if (RowShown(shot, reference.height - 1))
                 break;
             std::this_thread::sleep_for(100ms);
         }
@@ -185,7 +189,7 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 {
     Process program({QUORVEX_BINARY, "--ignored", "arguments"}, Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
 
     const Picture shot = WaitForPicture(program, window);
     EXPECT_EQ(Differences(shot, reference), "");
@@ -204,7 +208,7 @@ TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
 {
     Process program({QUORVEX_BINARY}, Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     for (int i = 0; i < 1000; ++i)
@@ -240,7 +244,7 @@ TEST_P(QuitTest, EndsWithStatusZero)
     const QuitCase& c = GetParam();
     Process program({QUORVEX_BINARY}, Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex";
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
     if (c.moment == Moment::waiting) {
         EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     }
