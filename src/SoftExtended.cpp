@@ -77,12 +77,8 @@ double SoftExtended::SpecialToDouble() const
         const bool aboveHalfTheLeast = bits == 0 && significand > uint64_t(1) << 63;
         return FromBits(sign | (aboveHalfTheLeast ? 1 : 0));
     }
-    const int shift = 64 - bits;
-    uint64_t kept = significand >> shift;
-    const uint64_t rest = significand & ((uint64_t(1) << shift) - 1);
-    const uint64_t half = uint64_t(1) << (shift - 1);
-    kept += rest > half || (rest == half && (kept & 1) != 0);
-    return FromBits(sign | kept);  // a carry makes the least normal double, as it should
+    // A carry makes the least normal double, as it should.
+    return FromBits(sign | ShiftRounded(significand, 64 - bits));
 }
 
 SoftExtended SoftExtended::AddSpecial(const SoftExtended& a, const SoftExtended& b, bool bNegative)

@@ -41,9 +41,7 @@ public:
     {
         if (!IsFiniteNonzero() || exponent < -1022 || exponent > 1023)
             return SpecialToDouble();
-        uint64_t kept = significand >> 11;
-        const uint64_t rest = significand & 0x7FF;
-        kept += rest > 0x400 || (rest == 0x400 && (kept & 1) != 0);
+        const uint64_t kept = ShiftRounded(significand, 11);
         // A carry out of the significand moves into the exponent field, as it should.
         const uint64_t bits = uint64_t(negative) << 63 |
                               ((uint64_t(exponent + 1023) << 52) + kept - (uint64_t(1) << 52));
@@ -96,6 +94,15 @@ public:
 
 private:
     using Wide = unsigned __int128;
+
+    // The significand shifted right by 1 to 63 places, rounded to nearest even.
+    static uint64_t ShiftRounded(uint64_t significand, int shift)
+    {
+        const uint64_t kept = significand >> shift;
+        const uint64_t rest = significand & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        return kept + (rest > half || (rest == half && (kept & 1) != 0));
+    }
 
     static SoftExtended Make(bool negative, int32_t exponent, uint64_t significand)
     {
