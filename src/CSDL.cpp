@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 CSDL sdl;
 
@@ -16,10 +17,36 @@ void CSDL::Error(const char* label)
     Fail(label, SDL_GetError());
 }
 
+namespace {
+
+bool IsSet(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// The drivers that draw into memory only: a window there is seen by nobody.
+bool ShowsNothing(const char* driver)
+{
+    return driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
+}  // namespace
+
 void CSDL::Init(Uint32 flags)
 {
     if (SDL_Init(flags) != 0)
         Error("CSDL::Init");
+    // Without a display SDL falls back to a driver that shows nothing, and the program would
+    // wait for a close that can never come. Asked for by name, such a driver is what the
+    // user wants.
+    if ((flags & SDL_INIT_VIDEO) != 0 && !IsSet("SDL_VIDEODRIVER") &&
+        ShowsNothing(GetCurrentVideoDriver())) {
+        Quit();
+        Fail("CSDL::Init", IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")
+                               ? "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"
+                               : "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
 }
 
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
@@ -109,4 +136,9 @@ void CSDL::RenderPresent(SDL_Renderer* renderer)
 Uint8 CSDL::EventState(Uint32 type, int state)
 {
     return SDL_EventState(type, state);
+}
+
+const char* CSDL::GetCurrentVideoDriver()
+{
+    return SDL_GetCurrentVideoDriver();
 }

@@ -14,13 +14,17 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     int out[2];
     if (pipe(out) != 0)
         return;
-    std::vector<std::string> env = environment;
+    std::vector<std::string> env;
+    for (const std::string& own : environment) {
+        if (own.find('=') != std::string::npos)
+            env.push_back(own);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
         for (const std::string& own : environment)
-            replaced = replaced || own.compare(0, name.size(), name) == 0;
+            replaced = replaced || own.substr(0, own.find('=')) == name;
         if (!replaced)
             env.push_back(entry);
     }

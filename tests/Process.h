@@ -7,7 +7,8 @@
 #include <vector>
 
 // A child process with its standard output in a pipe. Its environment is this process's,
-// with the given entries ("NAME=value") added or replacing those of the same name.
+// with the given entries ("NAME=value") added or replacing those of the same name; an entry
+// without a value ("NAME") leaves that variable out.
 class Process {
 public:
     Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment);

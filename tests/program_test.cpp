@@ -5,6 +5,7 @@
 #include "Process.h"
 #include "RowHash.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -211,6 +212,58 @@ TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
     want.push_back("PollEvent 0x100");
     want.push_back("Delay 16");
     EXPECT_EQ(after, want);
+    ExpectTornDownInOrder(run);
+}
+
+// Without a display SDL would settle on its offscreen driver and draw for nobody, forever.
+// A console display, where SDL's KMSDRM driver shows the picture, is a display, and fine.
+bool HasConsoleDisplay()
+{
+    const bool found = SDL_VideoInit("kmsdrm") == 0;
+    SDL_VideoQuit();
+    return found;
+}
+
+const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> environment;
+    const char* line;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne)
+{
+    if (HasConsoleDisplay())
+        GTEST_SKIP() << "this machine has a console display, which SDL draws on";
+    std::vector<std::string> environment = noDisplay;
+    environment.insert(environment.end(), GetParam().environment.begin(),
+                       GetParam().environment.end());
+    // Leaks are looked for: SDL is shut down before the end.
+    const Outcome run = RunProbed(environment, false);
+    EXPECT_EQ(run.output, std::string("Error in CSDL::Init : ") + GetParam().line + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.trace, std::vector<std::string>{"Quit"}) << "no window, no work";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , NoDisplayTest,
+    ::testing::Values(
+        NoDisplayCase{"NothingSet", {}, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        NoDisplayCase{"UnreachableDisplay",
+                      {"DISPLAY=:9999"},
+                      "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+TEST_F(PresentsTest, AnOffscreenDriverAskedForByNameDrawsAsUsual)
+{
+    std::vector<std::string> environment = noDisplay;
+    environment.push_back("SDL_VIDEODRIVER=offscreen");
+    environment.push_back("PROBE_QUIT_AT_DELAY=1");
+    const Outcome run = RunProbed(environment, false);
+    ExpectRowByRow(run, 720);
     ExpectTornDownInOrder(run);
 }
 
