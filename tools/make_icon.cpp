@@ -1,20 +1,24 @@
-// Makes the desktop icon from the picture: its central square, 256 pixels wide, each pixel
-// the average of nine points of the plane.
+// Draws a desktop icon of the given size from the picture: its central square, each icon
+// pixel the average of up to three by three points of the plane, and no finer than the
+// picture itself, so that the large icons cost no more than the small.
 #include "Newton.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s ICON.png\n", argv[0]);
+    const int size = argc == 3 ? atoi(argv[1]) : 0;
+    if (size <= 0) {
+        fprintf(stderr, "usage: %s SIZE ICON.png\n", argv[0]);
         return 2;
     }
-    const int size = 256, samples = 3;
+    const int samples = std::max(1, std::min(3, pictureHeight / size));
     const double left = (pictureWidth - pictureHeight) / 2.0;  // the square's left column
     const double scale = double(pictureHeight) / size;        // picture pixels per icon pixel
     std::vector<unsigned char> rgb;
@@ -36,8 +40,8 @@ int main(int argc, char** argv)
                 rgb.push_back((unsigned char)(channel / (samples * samples)));
         }
     }
-    if (!stbi_write_png(argv[1], size, size, 3, rgb.data(), size * 3)) {
-        fprintf(stderr, "cannot write %s\n", argv[1]);
+    if (!stbi_write_png(argv[2], size, size, 3, rgb.data(), size * 3)) {
+        fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
