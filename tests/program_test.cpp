@@ -26,7 +26,8 @@ struct Outcome {
 };
 
 // The software renderer stands in for the accelerated one, which the dummy driver lacks.
-Outcome RunProbed(std::vector<std::string> environment, bool software = true, bool fails = false)
+Outcome RunProbed(std::vector<std::string> environment, bool software = true,
+                  bool leaksChecked = true)
 {
     const std::string trace = ::testing::TempDir() + "quorvex-trace-" + std::to_string(getpid());
     remove(trace.c_str());
@@ -34,10 +35,11 @@ Outcome RunProbed(std::vector<std::string> environment, bool software = true, bo
     environment.push_back("PROBE_TRACE=" + trace);
     if (software)
         environment.push_back("SDL_RENDER_DRIVER=software");
-    // In a sanitizer build the probe comes before the sanitizer's runtime; and the failure
-    // path releases nothing, by design, so leaks are looked for only in complete runs.
+    // In a sanitizer build the probe comes before the sanitizer's runtime. Leaks are looked
+    // for except where the program, or a library under SDL, keeps memory to the end by design.
     environment.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
-                          (fails ? ":detect_leaks=0" : ""));
+                          (leaksChecked ? "" : ":detect_leaks=0"));
+    environment.push_back("LSAN_OPTIONS=suppressions=" QUORVEX_TEST_DATA "/leaks.supp");
 
     Process program({QUORVEX_BINARY}, environment);
     Outcome run;
@@ -77,7 +79,8 @@ class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureTest, PrintsOneLineAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
-    const Outcome run = RunProbed(c.environment, c.software, true);
+    // The failure path releases nothing, by design.
+    const Outcome run = RunProbed(c.environment, c.software, false);
     EXPECT_EQ(run.status, 1);
     const std::string prefix = std::string("Error in CSDL::") + c.call + " : ";
     if (c.reason != nullptr) {
@@ -242,7 +245,7 @@ TEST_P(NoDisplayTest, SaysSoAndEndsWithStatusOne)
     environment.insert(environment.end(), GetParam().environment.begin(),
                        GetParam().environment.end());
     // Leaks are looked for: SDL is shut down before the end.
-    const Outcome run = RunProbed(environment, false);
+    const Outcome run = RunProbed(environment, false, true);
     EXPECT_EQ(run.output, std::string("Error in CSDL::Init : ") + GetParam().line + "\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.trace, std::vector<std::string>{"Quit"}) << "no window, no work";
@@ -262,7 +265,8 @@ TEST_F(PresentsTest, AnOffscreenDriverAskedForByNameDrawsAsUsual)
     std::vector<std::string> environment = noDisplay;
     environment.push_back("SDL_VIDEODRIVER=offscreen");
     environment.push_back("PROBE_QUIT_AT_DELAY=1");
-    const Outcome run = RunProbed(environment, false);
+    // Mesa's OpenGL, under the offscreen driver, keeps memory to the end.
+    const Outcome run = RunProbed(environment, false, false);
     ExpectRowByRow(run, 720);
     ExpectTornDownInOrder(run);
 }
