@@ -1,7 +1,9 @@
-// One full picture's arithmetic, without SDL: through Complex, and the same operations written
-// out by hand on raw long double, which should cost the same, since every Complex operation
-// is inline; and the picture's slowest row.
+// One full picture's arithmetic, without SDL: through Complex; through the software
+// arithmetic, which platforms without the x87 use; and the same operations written out by
+// hand on raw long double, which should cost what Complex costs on the x87, since every
+// Complex operation is inline. And the picture's slowest row.
 #include "Newton.h"
+#include "SoftArithmetic.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +56,13 @@ Color HandColor(int x, int y)
         }
     }
     return palette[rootCount];
+}
+
+template <typename A>
+Color ColorIn(int x, int y)
+{
+    const Complex z = PlanePoint(x, y);
+    return NewtonColor(BasicComplex<A>(z.re, z.im));
 }
 
 Color ComplexColor(int x, int y)
@@ -109,6 +118,7 @@ void Row(benchmark::State& state)
 }
 
 BENCHMARK(Picture<ComplexColor>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
+BENCHMARK(Picture<ColorIn<SoftArithmetic>>)->Name("picture/SoftArithmetic")->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture<HandColor>)->Name("picture/raw_long_double")->Unit(benchmark::kMillisecond);
 BENCHMARK(Row)->Name("row/slowest")->Unit(benchmark::kMillisecond);
 

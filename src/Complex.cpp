@@ -2,12 +2,12 @@
 
 Complex Sin(const Complex& z)
 {
-    return Complex(double(Extended(std::sin(z.re)) * std::cosh(z.im)),
-                   double(Extended(std::cos(z.re)) * std::sinh(z.im)));
+    return Complex(Arithmetic::Product(std::sin(z.re), std::cosh(z.im)),
+                   Arithmetic::Product(std::cos(z.re), std::sinh(z.im)));
 }
 
 Complex Cos(const Complex& z)
 {
-    return Complex(double(Extended(std::cos(z.re)) * std::cosh(z.im)),
-                   double(-(Extended(std::sin(z.re)) * std::sinh(z.im))));
+    return Complex(Arithmetic::Product(std::cos(z.re), std::cosh(z.im)),
+                   -Arithmetic::Product(std::sin(z.re), std::sinh(z.im)));
 }

@@ -7,16 +7,38 @@
 // intermediate value. Each operation evaluates its formula with a 64-bit significand,
 // rounding to nearest, and rounds each part to double once, when it is stored. That is the
 // x87 long double where there is one; elsewhere the same arithmetic in software.
-#if QUORVEX_SOFT_EXTENDED || LDBL_MANT_DIG != 64
-#include "SoftExtended.h"
-using Extended = SoftExtended;
-#else
-using Extended = long double;
-#endif
+//
+// The formulas are few: these are all of them, written out on the x87.
+struct X87Arithmetic {
+    using Wide = long double;
+    using Squared = long double;
 
-// Generic in its evaluation type only so that the software arithmetic can be checked against
-// the hardware through the very same formulas; the program uses Complex.
-template <typename Wide>
+    static double Sum(double a, double b) { return double((long double)a + b); }
+    static double Product(double a, double b) { return double((long double)a * b); }
+    static double Quotient(double a, double b) { return double((long double)a / b); }
+    static double DotProduct(double a, double b, double c, double d)
+    {
+        return double((long double)a * b + (long double)c * d);
+    }
+    static Squared Norm(double a, double b) { return (long double)a * a + (long double)b * b; }
+    static double DotQuotient(double a, double b, double c, double d, Squared n)
+    {
+        return double(((long double)a * b + (long double)c * d) / n);
+    }
+};
+
+#if QUORVEX_SOFT_EXTENDED || LDBL_MANT_DIG != 64
+#include "SoftArithmetic.h"
+using Arithmetic = SoftArithmetic;
+#else
+using Arithmetic = X87Arithmetic;
+#endif
+using Extended = Arithmetic::Wide;
+
+// Generic in its arithmetic only, so that the software arithmetic can be checked against the
+// x87 through the very same operations; the program uses Complex. A difference is the sum
+// with the negated operand, which IEEE arithmetic makes exactly the same.
+template <typename A>
 struct BasicComplex {
     double re;
     double im;
@@ -24,8 +46,8 @@ struct BasicComplex {
     constexpr BasicComplex(double re = 0, double im = 0) : re(re), im(im) {}
 
     // Returned unrounded: the root test compares the extended value.
-    Wide Norm() const { return Wide(re) * re + Wide(im) * im; }
-    Wide Abs() const
+    typename A::Squared Norm() const { return A::Norm(re, im); }
+    auto Abs() const
     {
         using std::sqrt;
         return sqrt(Norm());
@@ -35,41 +57,40 @@ struct BasicComplex {
 
     BasicComplex operator+(const BasicComplex& b) const
     {
-        return BasicComplex(double(Wide(re) + b.re), double(Wide(im) + b.im));
+        return BasicComplex(A::Sum(re, b.re), A::Sum(im, b.im));
     }
 
     BasicComplex operator-(const BasicComplex& b) const
     {
-        return BasicComplex(double(Wide(re) - b.re), double(Wide(im) - b.im));
+        return BasicComplex(A::Sum(re, -b.re), A::Sum(im, -b.im));
     }
 
     BasicComplex operator*(double x) const
     {
-        return BasicComplex(double(Wide(re) * x), double(Wide(im) * x));
+        return BasicComplex(A::Product(re, x), A::Product(im, x));
     }
 
     BasicComplex operator*(const BasicComplex& b) const
     {
-        return BasicComplex(double(Wide(re) * b.re - Wide(im) * b.im),
-                            double(Wide(im) * b.re + Wide(re) * b.im));
+        return BasicComplex(A::DotProduct(re, b.re, -im, b.im), A::DotProduct(im, b.re, re, b.im));
     }
 
     BasicComplex operator/(double x) const
     {
-        return BasicComplex(double(Wide(re) / x), double(Wide(im) / x));
+        return BasicComplex(A::Quotient(re, x), A::Quotient(im, x));
     }
 
     // The plain formula: no scaling, no test for a zero divisor. The squared magnitude stays
     // extended, and each part is divided by it rather than multiplied by its reciprocal.
     BasicComplex operator/(const BasicComplex& b) const
     {
-        const Wide n = Wide(b.re) * b.re + Wide(b.im) * b.im;
-        return BasicComplex(double((Wide(re) * b.re + Wide(im) * b.im) / n),
-                            double((Wide(im) * b.re - Wide(re) * b.im) / n));
+        const typename A::Squared n = A::Norm(b.re, b.im);
+        return BasicComplex(A::DotQuotient(re, b.re, im, b.im, n),
+                            A::DotQuotient(im, b.re, -re, b.im, n));
     }
 };
 
-using Complex = BasicComplex<Extended>;
+using Complex = BasicComplex<Arithmetic>;
 
 Complex Sin(const Complex& z);
 Complex Cos(const Complex& z);

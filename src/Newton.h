@@ -17,12 +17,56 @@ extern const Complex roots[rootCount];
 // One colour per root, then the colour of a point that never settles.
 extern const Color palette[rootCount + 1];
 
-Complex f(Complex z);
-Complex df(Complex z);
-
 // Pixel (640, 360) is the origin, and the imaginary part grows downwards.
 Complex PlanePoint(int x, int y);
-// The colour of the root that Newton's method carries z to, darkened by the steps it took.
-Color NewtonColor(Complex z);
 // A root's colour after the given number of steps, 1 to maxSteps.
 Color Shade(Color color, int steps);
+
+// The polynomial, its derivative and the pixel procedure are generic in the arithmetic only
+// so that the benchmarks can time the software arithmetic beside the x87's; the program
+// uses them on Complex.
+
+// The groupings of the powers are part of the picture: each product rounds, so
+// ((z·z)·z)·z and (z·z)·(z·z) differ in the last bit.
+template <typename A>
+BasicComplex<A> f(BasicComplex<A> z)
+{
+    BasicComplex<A> z2 = z * z;
+    BasicComplex<A> z3 = z2 * z;
+    BasicComplex<A> z4 = z3 * z;
+    BasicComplex<A> t = z4 * 15.0;
+    BasicComplex<A> z8 = z4 * z4;
+    BasicComplex<A> s = z8 + t;
+    return s - BasicComplex<A>(16, 0);
+}
+
+template <typename A>
+BasicComplex<A> df(BasicComplex<A> z)
+{
+    BasicComplex<A> z2 = z * z;
+    BasicComplex<A> z3 = z2 * z;
+    BasicComplex<A> z4 = z3 * z;
+    BasicComplex<A> u = z3 * 60.0;
+    BasicComplex<A> z7 = z4 * z3;
+    BasicComplex<A> v = z7 * 8.0;
+    return v + u;
+}
+
+// The colour of the root that Newton's method carries z to, darkened by the steps it took.
+// A step always comes before the first root test, and the test follows the last step too.
+// At the origin df vanishes: the iterate becomes NaN, no test matches, and it ends black.
+template <typename A>
+Color NewtonColor(BasicComplex<A> z)
+{
+    for (int n = 0; n < maxSteps; ++n) {
+        BasicComplex<A> D = df(z);
+        BasicComplex<A> F = f(z);
+        z = z - F / D;
+        for (int k = 0; k < rootCount; ++k) {
+            const BasicComplex<A> root(roots[k].re, roots[k].im);
+            if ((z - root).Norm() < tolerance)
+                return Shade(palette[k], n + 1);
+        }
+    }
+    return palette[rootCount];
+}

@@ -2,27 +2,134 @@
 
 namespace {
 
-SoftExtended NaN()
+// An unsigned 128-bit integer: room for the product of two significands, and for a sum
+// with its carry and the bits below the rounding point.
+struct U128 {
+    uint64_t high;
+    uint64_t low;
+};
+
+bool IsZero(U128 x)
+{
+    return (x.high | x.low) == 0;
+}
+
+bool Less(U128 a, U128 b)
+{
+    return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+U128 Add(U128 a, U128 b)
+{
+    const uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low ? 1 : 0), low};
+}
+
+U128 Subtract(U128 a, U128 b)
+{
+    return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+U128 ShiftLeft(U128 x, int n)  // 0 <= n < 128
+{
+    if (n == 0)
+        return x;
+    if (n >= 64)
+        return {x.low << (n - 64), 0};
+    return {x.high << n | x.low >> (64 - n), x.low << n};
+}
+
+U128 ShiftRight(U128 x, int n)  // 0 <= n < 128
+{
+    if (n == 0)
+        return x;
+    if (n >= 64)
+        return {0, x.high >> (n - 64)};
+    return {x.high >> n, x.low >> n | x.high << (64 - n)};
+}
+
+// Shifted right by any number of places, with the bits that fall off kept as bit 0, so
+// that they still tell a rounding from a tie.
+U128 ShiftRightSticky(U128 x, uint32_t n)
+{
+    if (n >= 128)
+        return {0, IsZero(x) ? 0u : 1u};
+    const U128 kept = ShiftRight(x, int(n));
+    const U128 back = ShiftLeft(kept, int(n));
+    const bool lost = back.high != x.high || back.low != x.low;
+    return {kept.high, kept.low | (lost ? 1u : 0u)};
+}
+
+U128 Multiply(uint64_t a, uint64_t b)
+{
+    const uint64_t mask = 0xFFFFFFFF;
+    const uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), middle << 32 | (p00 & mask)};
+}
+
+// The quotient of a dividend by a divisor with its top bit set, where the quotient fits in
+// 64 bits (dividend.high < divisor), and the remainder.
+void Divide(U128 dividend, uint64_t divisor, uint64_t& quotient, uint64_t& remainder)
+{
+    uint64_t r = dividend.high, q = 0;
+    for (int i = 63; i >= 0; --i) {
+        const bool carry = r >> 63 != 0;  // twice r has 65 bits, and exceeds the divisor
+        r = r << 1 | (dividend.low >> i & 1);
+        q <<= 1;
+        if (carry || r >= divisor) {
+            r -= divisor;
+            q |= 1;
+        }
+    }
+    quotient = q;
+    remainder = r;
+}
+
+int LeadingZeros(uint64_t x)  // x != 0
+{
+    int zeros = 0;
+    for (int shift = 32; shift > 0; shift /= 2) {
+        if (x >> (64 - shift) == 0) {
+            zeros += shift;
+            x <<= shift;
+        }
+    }
+    return zeros;
+}
+
+// The significand shifted right by 1 to 63 places, rounded to nearest even.
+uint64_t ShiftRounded(uint64_t significand, int shift)
+{
+    const uint64_t kept = significand >> shift;
+    const uint64_t rest = significand & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    return kept + (rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0);
+}
+
+SoftExtended Make(bool negative, int32_t exponent, uint64_t significand)
 {
     SoftExtended x;
-    x.exponent = SoftExtended::specialExponent;
-    x.significand = 1;
+    x.negative = negative;
+    x.exponent = exponent;
+    x.significand = significand;
     return x;
+}
+
+SoftExtended NaN()
+{
+    return Make(false, SoftExtended::specialExponent, 1);
 }
 
 SoftExtended Infinity(bool negative)
 {
-    SoftExtended x;
-    x.exponent = SoftExtended::specialExponent;
-    x.negative = negative;
-    return x;
+    return Make(negative, SoftExtended::specialExponent, 0);
 }
 
 SoftExtended Zero(bool negative)
 {
-    SoftExtended x;
-    x.negative = negative;
-    return x;
+    return Make(negative, 0, 0);
 }
 
 bool IsInfinity(const SoftExtended& x)
@@ -35,6 +142,27 @@ bool IsZero(const SoftExtended& x)
     return x.exponent != SoftExtended::specialExponent && x.significand == 0;
 }
 
+// Rounds a value whose leading bit is bit 126 of `bits` (the rest below it, with any bits
+// lost before folded into bit 0) to a 64-bit significand.
+SoftExtended Round(bool negative, int32_t exponent, U128 bits)
+{
+    uint64_t kept = bits.high << 1 | bits.low >> 63;
+    const uint64_t rest = bits.low & ((uint64_t(1) << 63) - 1);
+    const uint64_t half = uint64_t(1) << 62;
+    kept += rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0;
+    if (kept == 0) {  // carried out of the significand: rare
+        kept = uint64_t(1) << 63;
+        ++exponent;
+    }
+    return Make(negative, exponent, kept);
+}
+
+// The significand with its leading bit at bit 126.
+U128 At126(uint64_t significand)
+{
+    return {significand >> 1, significand << 63};
+}
+
 double FromBits(uint64_t bits)
 {
     double x;
@@ -42,46 +170,7 @@ double FromBits(uint64_t bits)
     return x;
 }
 
-}  // namespace
-
-void SoftExtended::FromSpecialDouble(uint64_t bits)
-{
-    const uint32_t biased = uint32_t(bits >> 52) & 0x7FF;
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-    if (biased == 0x7FF) {
-        exponent = specialExponent;
-        significand = fraction != 0 ? 1 : 0;
-    } else if (fraction != 0) {  // subnormal
-        const int zeros = __builtin_clzll(fraction);
-        exponent = -1011 - zeros;
-        significand = fraction << zeros;
-    } else {
-        exponent = 0;
-        significand = 0;
-    }
-}
-
-double SoftExtended::SpecialToDouble() const
-{
-    const uint64_t sign = uint64_t(negative) << 63;
-    if (exponent == specialExponent)
-        return significand != 0 ? FromBits(0x7FF8000000000000u) : FromBits(sign | 0x7FF0000000000000u);
-    if (significand == 0)
-        return FromBits(sign);
-    if (exponent > 1023)
-        return FromBits(sign | 0x7FF0000000000000u);
-
-    // Below 2^-1022 the double has fewer bits, so the rounding happens further up.
-    const int bits = exponent + 1075;
-    if (bits <= 0) {
-        const bool aboveHalfTheLeast = bits == 0 && significand > uint64_t(1) << 63;
-        return FromBits(sign | (aboveHalfTheLeast ? 1 : 0));
-    }
-    // A carry makes the least normal double, as it should.
-    return FromBits(sign | ShiftRounded(significand, 64 - bits));
-}
-
-SoftExtended SoftExtended::AddSpecial(const SoftExtended& a, const SoftExtended& b, bool bNegative)
+SoftExtended AddSpecial(const SoftExtended& a, const SoftExtended& b, bool bNegative)
 {
     if (a.IsNaN() || b.IsNaN())
         return NaN();
@@ -96,7 +185,7 @@ SoftExtended SoftExtended::AddSpecial(const SoftExtended& a, const SoftExtended&
     return a;
 }
 
-SoftExtended SoftExtended::MultiplySpecial(const SoftExtended& a, const SoftExtended& b)
+SoftExtended MultiplySpecial(const SoftExtended& a, const SoftExtended& b)
 {
     const bool negative = a.negative != b.negative;
     if (a.IsNaN() || b.IsNaN())
@@ -106,7 +195,7 @@ SoftExtended SoftExtended::MultiplySpecial(const SoftExtended& a, const SoftExte
     return Zero(negative);
 }
 
-SoftExtended SoftExtended::DivideSpecial(const SoftExtended& a, const SoftExtended& b)
+SoftExtended DivideSpecial(const SoftExtended& a, const SoftExtended& b)
 {
     const bool negative = a.negative != b.negative;
     if (a.IsNaN() || b.IsNaN())
@@ -118,6 +207,156 @@ SoftExtended SoftExtended::DivideSpecial(const SoftExtended& a, const SoftExtend
     if (IsZero(b))
         return IsZero(a) ? NaN() : Infinity(negative);
     return Zero(negative);
+}
+
+}  // namespace
+
+SoftExtended::SoftExtended(double x)
+{
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    const uint32_t biased = uint32_t(bits >> 52) & 0x7FF;
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    negative = (bits >> 63) != 0;
+    if (biased == 0x7FF) {
+        exponent = specialExponent;
+        significand = fraction != 0 ? 1 : 0;
+    } else if (biased != 0) {
+        exponent = int32_t(biased) - 1023;
+        significand = bits << 11 | uint64_t(1) << 63;
+    } else if (fraction != 0) {  // subnormal
+        const int zeros = LeadingZeros(fraction);
+        exponent = -1011 - zeros;
+        significand = fraction << zeros;
+    }
+}
+
+SoftExtended::operator double() const
+{
+    const uint64_t sign = uint64_t(negative) << 63;
+    if (exponent == specialExponent)
+        return significand != 0 ? FromBits(0x7FF8000000000000u) : FromBits(sign | 0x7FF0000000000000u);
+    if (significand == 0)
+        return FromBits(sign);
+    if (exponent > 1023)
+        return FromBits(sign | 0x7FF0000000000000u);
+    if (exponent >= -1022) {
+        // A carry out of the significand moves into the exponent field, as it should.
+        const uint64_t kept = ShiftRounded(significand, 11);
+        return FromBits(sign | ((uint64_t(exponent + 1023) << 52) + kept - (uint64_t(1) << 52)));
+    }
+    // Below 2^-1022 the double has fewer bits, so the rounding happens further up.
+    const int bits = exponent + 1075;
+    if (bits <= 0) {
+        const bool aboveHalfTheLeast = bits == 0 && significand > uint64_t(1) << 63;
+        return FromBits(sign | (aboveHalfTheLeast ? 1 : 0));
+    }
+    // A carry makes the least normal double, as it should.
+    return FromBits(sign | ShiftRounded(significand, 64 - bits));
+}
+
+SoftExtended SoftExtended::Add(const SoftExtended& a, const SoftExtended& b, bool bNegative)
+{
+    if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
+        return AddSpecial(a, b, bNegative);
+    // Order by magnitude, so that a difference is never negative.
+    const bool aLarger = a.exponent > b.exponent ||
+                         (a.exponent == b.exponent && a.significand >= b.significand);
+    const SoftExtended& large = aLarger ? a : b;
+    const SoftExtended& small = aLarger ? b : a;
+    const bool largeNegative = aLarger ? a.negative : bNegative;
+    const bool smallNegative = aLarger ? bNegative : a.negative;
+
+    // Bit 126 leads, leaving room for a carry.
+    const U128 aligned =
+        ShiftRightSticky(At126(small.significand), uint32_t(large.exponent - small.exponent));
+    int32_t exponent = large.exponent;
+    U128 sum;
+    if (largeNegative == smallNegative) {
+        sum = ::Add(At126(large.significand), aligned);
+        if (sum.high >> 63 != 0) {
+            sum = ShiftRightSticky(sum, 1);
+            ++exponent;
+        }
+    } else {
+        sum = Subtract(At126(large.significand), aligned);
+        if (::IsZero(sum))
+            return Zero(false);  // x − x is +0 when rounding to nearest
+        const int zeros = sum.high != 0 ? LeadingZeros(sum.high) : 64 + LeadingZeros(sum.low);
+        sum = ShiftLeft(sum, zeros - 1);
+        exponent -= zeros - 1;
+    }
+    return Round(largeNegative, exponent, sum);
+}
+
+SoftExtended operator*(const SoftExtended& a, const SoftExtended& b)
+{
+    if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
+        return MultiplySpecial(a, b);
+    // The product leads at bit 127 or 126; bring it to 126.
+    const U128 product = Multiply(a.significand, b.significand);
+    const int top = int(product.high >> 63);
+    return Round(a.negative != b.negative, a.exponent + b.exponent + top,
+                 ShiftRightSticky(product, uint32_t(top)));
+}
+
+SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
+{
+    if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
+        return DivideSpecial(a, b);
+    // A dividend shifted so that the quotient has exactly 64 bits; the remainder decides the
+    // rounding.
+    const bool smaller = a.significand < b.significand;
+    const U128 dividend = smaller ? U128{a.significand, 0} : At126(a.significand);
+    uint64_t quotient, remainder;
+    Divide(dividend, b.significand, quotient, remainder);
+    int32_t exponent = a.exponent - b.exponent - (smaller ? 1 : 0);
+    const uint64_t beyondHalf = b.significand - remainder;  // compared with the remainder
+    quotient += remainder > beyondHalf || (remainder == beyondHalf && (quotient & 1) != 0) ? 1 : 0;
+    if (quotient == 0) {  // carried out of the significand: rare
+        quotient = uint64_t(1) << 63;
+        ++exponent;
+    }
+    return Make(a.negative != b.negative, exponent, quotient);
+}
+
+SoftExtended sqrt(const SoftExtended& x)
+{
+    if (x.IsNaN() || IsZero(x))
+        return x;
+    if (x.negative)
+        return NaN();
+    if (IsInfinity(x))
+        return x;
+
+    // x = m · 2^t with an even t, and m a 128-bit integer whose root has 64 bits.
+    const int32_t t = x.exponent - 63;
+    const bool even = (t & 1) == 0;
+    U128 radicand = even ? U128{x.significand, 0} : At126(x.significand);
+    const int32_t half = even ? t / 2 - 32 : (t - 63) / 2;
+
+    uint64_t root = 0;
+    U128 remainder = {0, 0};
+    for (int i = 0; i < 64; ++i) {
+        remainder = ShiftLeft(remainder, 2);
+        remainder.low |= radicand.high >> 62;
+        radicand = ShiftLeft(radicand, 2);
+        const U128 trial = {root >> 62, root << 2 | 1};  // 4·root + 1
+        root <<= 1;
+        if (!Less(remainder, trial)) {
+            remainder = Subtract(remainder, trial);
+            root |= 1;
+        }
+    }
+    // The root is never halfway between two integers; it rounds up when the remainder
+    // exceeds the root.
+    uint64_t significand = root;
+    int32_t exponent = half + 63;
+    if (Less(U128{0, root}, remainder) && ++significand == 0) {
+        significand = uint64_t(1) << 63;
+        ++exponent;
+    }
+    return Make(false, exponent, significand);
 }
 
 bool SoftExtended::Less(const SoftExtended& a, const SoftExtended& b)
@@ -136,45 +375,4 @@ bool SoftExtended::Less(const SoftExtended& a, const SoftExtended& b)
     else
         smaller = a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
     return smaller != a.negative;
-}
-
-SoftExtended sqrt(const SoftExtended& x)
-{
-    if (x.IsNaN() || IsZero(x))
-        return x;
-    if (x.negative)
-        return NaN();
-    if (IsInfinity(x))
-        return x;
-
-    // x = m · 2^t with an even t, and m a 128-bit integer whose root has 64 bits.
-    using Wide = unsigned __int128;
-    const int32_t t = x.exponent - 63;
-    const bool even = (t & 1) == 0;
-    Wide radicand = Wide(x.significand) << (even ? 64 : 63);
-    const int32_t half = even ? t / 2 - 32 : (t - 63) / 2;
-
-    Wide root = 0, remainder = 0;
-    for (int i = 0; i < 64; ++i) {
-        remainder = (remainder << 2) | (radicand >> 126);
-        radicand <<= 2;
-        root <<= 1;
-        const Wide trial = (root << 1) | 1;
-        if (remainder >= trial) {
-            remainder -= trial;
-            root |= 1;
-        }
-    }
-    // The root is never halfway between two integers; it rounds up when the remainder
-    // exceeds the root.
-    uint64_t significand = uint64_t(root);
-    int32_t exponent = half + 63;
-    if (remainder > root && ++significand == 0) {
-        significand = uint64_t(1) << 63;
-        ++exponent;
-    }
-    SoftExtended result;
-    result.exponent = exponent;
-    result.significand = significand;
-    return result;
 }

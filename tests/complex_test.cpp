@@ -92,12 +92,12 @@ TEST(Complex, RealResults)
 {
     const double pi = 3.14159265358979323846;
     const std::vector<RealCase> cases = {
-        {"norm", double(Complex(3, 4).Norm()), 25, 0},
+        {"norm", double(Extended(Complex(3, 4).Norm())), 25, 0},
         {"abs", double(Complex(3, 4).Abs()), 5, 0},
         {"abs beyond the square of the double range", double(Complex(3e200, 4e200).Abs()), 5e200,
          1e186},
         // 1e400 is no double: divided back into range, it must come out as 1e200.
-        {"norm beyond the double range", double(Complex(1e200, 0).Norm() / Extended(1e200)), 1e200,
+        {"norm beyond the double range", double(Extended(Complex(1e200, 0).Norm()) / Extended(1e200)), 1e200,
          1e186},
         {"arg of 1", Complex(1, 0).Arg(), 0, 0},
         {"arg of i", Complex(0, 1).Arg(), float(pi / 2), 0},
@@ -109,7 +109,7 @@ TEST(Complex, RealResults)
     };
     for (const RealCase& c : cases)
         EXPECT_LE(std::fabs(c.got - c.want), c.within) << c.what << ": got " << c.got;
-    EXPECT_TRUE(std::isnan(double(Complex(nan, 1).Norm())));
+    EXPECT_TRUE(std::isnan(double(Extended(Complex(nan, 1).Norm()))));
     EXPECT_TRUE(std::isnan(double(Complex(1, nan).Abs())));
 }
 
@@ -119,7 +119,7 @@ TEST(Complex, NormStaysExtended)
 {
     const Complex d(0x1.0624dd2f1a9f4p-10, 0x1.f8p-35);
     EXPECT_TRUE(d.Norm() < 1e-6);
-    EXPECT_EQ(double(d.Norm()), 1e-6);
+    EXPECT_EQ(double(Extended(d.Norm())), 1e-6);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The software extended arithmetic against the x87 hardware, operation by operation and
 // through the Complex formulas, on millions of operands chosen where arithmetic goes wrong.
 #include "Complex.h"
-#include "SoftExtended.h"
+#include "SoftArithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ static_assert(LDBL_MANT_DIG == 64, "the differential test needs the x87 long dou
 namespace {
 
 using Hard = long double;
-using HardComplex = BasicComplex<Hard>;
-using SoftComplex = BasicComplex<SoftExtended>;
+using HardComplex = BasicComplex<X87Arithmetic>;
+using SoftComplex = BasicComplex<SoftArithmetic>;
 
 Hard ToHard(const SoftExtended& x)
 {
@@ -237,10 +237,60 @@ TEST(SoftExtended, ComplexFormulasMatchTheX87)
         check("scaling", a, b, sx * c, hx * c);
         check("division by a real", a, b, sx / c, hx / c);
         check("conjugate", a, b, sx.Conj(), hx.Conj());
-        mismatches.Check(Same(ToHard(sx.Norm()), hx.Norm()), "norm", a, b, ToHard(sx.Norm()),
-                         hx.Norm());
+        const Hard norm = ToHard(SoftExtended(sx.Norm()));
+        mismatches.Check(Same(norm, hx.Norm()), "norm", a, b, norm, hx.Norm());
         mismatches.Check(Same(ToHard(sx.Abs()), hx.Abs()), "abs", a, b, ToHard(sx.Abs()),
                          hx.Abs());
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+// A random double of the picture's size, with all 53 bits.
+double Ordinary(std::mt19937_64& random, int smallest, int range)
+{
+    const double x = std::ldexp(double(random() >> 11 | uint64_t(1) << 52),
+                                smallest - 52 + int(random() % uint64_t(range)));
+    return random() & 1 ? -x : x;
+}
+
+// Quotients built to land within a few 64th bits of a point halfway between two doubles,
+// where only a bound that covers every rounding of the x87, the divisor's among them, tells
+// whether the hardware doubles may answer.
+TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
+{
+    std::mt19937_64 random(2718);
+    Mismatches mismatches;
+    for (int i = 0; i < 1000000; ++i) {
+        const double c = Ordinary(random, -2, 4);
+        const double d = c * std::ldexp(double(random() >> 11), -53 - 3 - int(random() % 4));
+        const double q = Ordinary(random, -2, 4);
+        const int offset = int(random() % 33) - 16;  // in 64th bits of q
+        const Hard ulp = std::ldexp(Hard(1), std::ilogb(q) - 52);
+        const Hard target = q + ulp / 2 + ulp * offset * 0x1p-11;
+        const Hard n = Hard(c) * c + Hard(d) * d;
+        const double a = double(target * n / c);
+        const double b = double((target * n - Hard(a) * c) / d);
+        const SoftComplex soft = SoftComplex(a, b) / SoftComplex(c, d);
+        const HardComplex hard = HardComplex(a, b) / HardComplex(c, d);
+        mismatches.Check(Same(soft.re, hard.re), "quotient near a midpoint", a, b, soft.re, hard.re);
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+// Squared magnitudes within a few parts in 2^52 of the tolerance, where the double sum of
+// the squares cannot tell which side of it the x87's extended sum lies.
+TEST(SoftArithmetic, RootTestsNearTheToleranceMatchTheX87)
+{
+    const double tolerance = 1e-6;
+    std::mt19937_64 random(31415);
+    Mismatches mismatches;
+    for (int i = 0; i < 1000000; ++i) {
+        const double re = Ordinary(random, -14, 4);
+        const Hard target = tolerance * (1 + Hard(int(random() % 129) - 64) * 0x1p-56);
+        const double im = double(std::sqrt(target - Hard(re) * re));
+        const bool soft = SoftComplex(re, im).Norm() < tolerance;
+        const bool hard = HardComplex(re, im).Norm() < tolerance;
+        mismatches.Check(soft == hard, "root test", re, im, soft, hard);
     }
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "SoftExtended.h"
+
+#include <cfloat>
+#include <cmath>
+
+static_assert(FLT_EVAL_METHOD == 0, "the error-free transforms need doubles without excess precision");
+
+// The x87's arithmetic on hardware doubles, for platforms without it. Each operation finds
+// its exact value as an unevaluated sum of doubles by error-free transforms, bounds how far
+// the x87's own roundings to 64 bits could move that value, and returns the double nearest
+// to it when everything within the bound rounds to that same double, as nearly everything
+// does. A result too close to a rounding boundary to tell is computed exactly instead, by
+// SoftExtended.
+struct SoftArithmetic {
+    using Wide = SoftExtended;
+
+    // The squared magnitude, kept as its two parts until it is compared or used: the root
+    // test mostly needs no more than a double to decide.
+    struct Squared {
+        double re;
+        double im;
+
+        explicit operator SoftExtended() const { return SoftExtended(re) * re + SoftExtended(im) * im; }
+        friend SoftExtended sqrt(const Squared& n) { return sqrt(SoftExtended(n)); }
+        friend bool operator<(const Squared& n, double x);
+    };
+
+    static double Sum(double a, double b);
+    static double Product(double a, double b);
+    static double Quotient(double a, double b);
+    static double DotProduct(double a, double b, double c, double d);  // a·b + c·d
+    static Squared Norm(double a, double b) { return {a, b}; }         // a·a + b·b
+    static double DotQuotient(double a, double b, double c, double d, Squared n);  // (a·b + c·d) / n
+
+    // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles.
+    static bool Halfway(double x, double y)
+    {
+        const double twice = y + y;
+        return twice != 0 && (x + twice) - x == twice;
+    }
+
+    // The rare path, out of line.
+    static double ExactSum(double a, double b);
+    static double ExactProduct(double a, double b);
+    static double ExactQuotient(double a, double b);
+    static double ExactDotProduct(double a, double b, double c, double d);
+    static double ExactDotQuotient(double a, double b, double c, double d, Squared n);
+    static bool ExactLess(Squared n, double x);
+
+    // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
+    // that again for the roundings of the bound itself.
+    static constexpr double reach = 0x1.00000004p-64;
+    // Below this, the low parts of the error-free transforms may underflow.
+    static constexpr double smallest = 0x1p-900;
+
+    // a + b = sum + error, exactly.
+    static void TwoSum(double a, double b, double& sum, double& error)
+    {
+        sum = a + b;
+        const double b1 = sum - a;
+        error = (a - (sum - b1)) + (b - b1);
+    }
+
+    // a·b = product + error, exactly, unless the product overflows or comes near underflow.
+    // Without a fast fused multiply-add (std::fma would be a slow library call), by
+    // splitting each factor into two halves of 26 bits.
+    static void TwoProduct(double a, double b, double& product, double& error)
+    {
+        product = a * b;
+#ifdef FP_FAST_FMA
+        error = std::fma(a, b, -product);
+#else
+        const double split = 0x1p27 + 1;
+        const double as = split * a, bs = split * b;
+        const double a1 = as - (as - a), a2 = a - a1;
+        const double b1 = bs - (bs - b), b2 = b - b1;
+        error = ((a1 * b1 - product) + a1 * b2 + a2 * b1) + a2 * b2;
+#endif
+    }
+
+    // The double nearest to x + y when every value within `bound` of x + y rounds to it.
+    // Rounding is monotonic, so it is enough that the two ends of that interval do. A
+    // transform that overflowed leaves y infinite or NaN, and decides nothing.
+    static bool Decided(double x, double y, double bound, double& nearest)
+    {
+        const double low = x + (y - bound), high = x + (y + bound);
+        nearest = low;
+        return low == high && bound >= smallest * reach && std::abs(y) <= DBL_MAX;
+    }
+};
+
+inline double SoftArithmetic::Sum(double a, double b)
+{
+    double sum, error, nearest;
+    TwoSum(a, b, sum, error);
+    if (error == 0)
+        return sum;
+    if (Decided(sum, error, std::abs(sum) * reach, nearest))
+        return nearest;
+    // Two doubles of one binade often sum to a tie, which the x87 keeps and then rounds to
+    // even, just as the hardware does.
+    if (Halfway(sum, error))
+        return sum;
+    return ExactSum(a, b);
+}
+
+inline double SoftArithmetic::Product(double a, double b)
+{
+    double product, error, nearest;
+    TwoProduct(a, b, product, error);
+    if (Decided(product, error, std::abs(product) * reach, nearest))
+        return nearest;
+    return ExactProduct(a, b);
+}
+
+inline double SoftArithmetic::Quotient(double a, double b)
+{
+    // a = quotient·b + remainder, exactly.
+    const double quotient = a / b;
+    double product, error, nearest;
+    TwoProduct(quotient, b, product, error);
+    const double remainder = (a - product) - error;
+    if (std::abs(a) >= smallest &&
+        Decided(quotient, remainder / b, std::abs(quotient) * reach, nearest))
+        return nearest;
+    return ExactQuotient(a, b);
+}
+
+inline double SoftArithmetic::DotProduct(double a, double b, double c, double d)
+{
+    double p, pError, q, qError, sum, sumError, nearest;
+    TwoProduct(a, b, p, pError);
+    TwoProduct(c, d, q, qError);
+    TwoSum(p, q, sum, sumError);
+    const double tail = (pError + qError) + sumError;
+    // The x87 rounds both products and then their sum.
+    const double bound = (std::abs(p) + std::abs(q) + std::abs(sum)) * reach;
+    if (Decided(sum, tail, bound, nearest))
+        return nearest;
+    return ExactDotProduct(a, b, c, d);
+}
+
+inline double SoftArithmetic::DotQuotient(double a, double b, double c, double d, Squared n)
+{
+    double p, pError, q, qError, sum, sumError;
+    TwoProduct(a, b, p, pError);
+    TwoProduct(c, d, q, qError);
+    TwoSum(p, q, sum, sumError);
+    const double tail = (pError + qError) + sumError;
+    double r, rError, i, iError, norm, normError;
+    TwoProduct(n.re, n.re, r, rError);
+    TwoProduct(n.im, n.im, i, iError);
+    TwoSum(r, i, norm, normError);
+    const double normTail = (rError + iError) + normError;
+
+    // (sum + tail) / (norm + normTail) = quotient + correction, to far more than 64 bits.
+    const double quotient = sum / norm;
+    double product, productError, nearest;
+    TwoProduct(quotient, norm, product, productError);
+    const double correction =
+        (((sum - product) - productError) + tail - quotient * normTail) / norm;
+
+    // The x87 rounds the dividend within (|p| + |q| + |sum|)·2^-64 and the divisor within
+    // 2^-63 of itself, and then the quotient.
+    const double bound = (std::abs(p) + std::abs(q) + std::abs(sum)) * reach / norm +
+                         std::abs(quotient) * (3 * reach);
+    if (norm >= smallest && std::abs(p) + std::abs(q) >= smallest &&
+        Decided(quotient, correction, bound, nearest))
+        return nearest;
+    return ExactDotQuotient(a, b, c, d, n);
+}
+
+inline bool operator<(const SoftArithmetic::Squared& n, double x)
+{
+    // The double sum of the squares lies within 2^-52 of the x87's, and 2^-10 of that again
+    // covers the x87's own roundings.
+    const double approximation = n.re * n.re + n.im * n.im;
+    const double bound = approximation * 0x1.004p-52;
+    const double difference = approximation - x;  // exact where it matters, by Sterbenz
+    if (approximation >= SoftArithmetic::smallest) {
+        if (difference < -bound)
+            return true;
+        if (difference > bound)
+            return false;
+    }
+    return SoftArithmetic::ExactLess(n, x);
+}
