@@ -25,6 +25,30 @@ struct X87Arithmetic {
     {
         return double(((long double)a * b + (long double)c * d) / n);
     }
+
+    // Holds the x87 at its 64-bit significand while it lives, and gives back the setting it
+    // found. Windows starts a program at 53 bits and treats that as the setting to restore
+    // before calling out, so code outside the program, a graphics driver under SDL above
+    // all, may set it back between two rows; at 53 bits the picture is plain double's.
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+    class Precision {
+    public:
+        Precision()
+        {
+            __asm__ volatile("fnstcw %0" : "=m"(found) : : "memory");
+            const unsigned short extended = found | 0x300;  // precision control: 64 bits
+            __asm__ volatile("fldcw %0" : : "m"(extended) : "memory");
+        }
+        ~Precision() { __asm__ volatile("fldcw %0" : : "m"(found) : "memory"); }
+        Precision(const Precision&) = delete;
+        Precision& operator=(const Precision&) = delete;
+
+    private:
+        unsigned short found;
+    };
+#else
+    struct Precision {};
+#endif
 };
 
 #if QUORVEX_SOFT_EXTENDED || LDBL_MANT_DIG != 64

@@ -15,6 +15,7 @@ static_assert(FLT_EVAL_METHOD == 0, "the error-free transforms need doubles with
 // SoftExtended.
 struct SoftArithmetic {
     using Wide = SoftExtended;
+    struct Precision {};  // nothing to hold: doubles are doubles
 
     // The squared magnitude, kept as its two parts until it is compared or used: the root
     // test mostly needs no more than a double to decide.

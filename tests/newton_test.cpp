@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -90,21 +91,55 @@ TEST(Newton, TheOriginNeverSettles)
     EXPECT_TRUE(IsColor(palette[rootCount], 0, 0, 0));
 }
 
+Picture WholePicture()
+{
+    Picture picture;
+    picture.width = pictureWidth;
+    picture.height = pictureHeight;
+    picture.pixels.reserve(size_t(pictureWidth) * pictureHeight);
+    for (int y = 0; y < pictureHeight; ++y) {
+        for (int x = 0; x < pictureWidth; ++x)
+            picture.pixels.push_back(NewtonColor(PlanePoint(x, y)));
+    }
+    return picture;
+}
+
 TEST(Newton, WholePictureMatchesTheReference)
 {
     const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
     ASSERT_EQ(want.width, pictureWidth);
     ASSERT_EQ(want.height, pictureHeight);
-
-    Picture got;
-    got.width = pictureWidth;
-    got.height = pictureHeight;
-    got.pixels.reserve(size_t(pictureWidth) * pictureHeight);
-    for (int y = 0; y < pictureHeight; ++y) {
-        for (int x = 0; x < pictureWidth; ++x)
-            got.pixels.push_back(NewtonColor(PlanePoint(x, y)));
-    }
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(Differences(WholePicture(), want), "");
 }
+
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+unsigned short X87ControlWord()
+{
+    unsigned short word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void SetX87ControlWord(unsigned short word)
+{
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+// As Windows starts a program, and as a graphics driver may leave the x87 between two rows:
+// at 53 bits, which the picture must not see, and which its caller gets back.
+TEST(Newton, WholePictureMatchesTheReferenceWithTheX87At53Bits)
+{
+    if (!std::is_same<Arithmetic, X87Arithmetic>::value)
+        GTEST_SKIP() << "the software arithmetic uses no x87";
+    const unsigned short found = X87ControlWord();
+    const unsigned short doublePrecision = (found & ~0x300) | 0x200;
+    SetX87ControlWord(doublePrecision);
+    const Picture got = WholePicture();
+    const unsigned short after = X87ControlWord();
+    SetX87ControlWord(found);
+    EXPECT_EQ(after, doublePrecision);
+    EXPECT_EQ(Differences(got, LoadPng(QUORVEX_TEST_DATA "/expected.png")), "");
+}
+#endif
 
 }  // namespace
