@@ -1,9 +1,11 @@
-# Shared by the toolchain files beside it: a cross-build for Linux with the Debian cross
-# compiler for QUORVEX_TRIPLE, its tests run by QUORVEX_RUNNER. The parts that need SDL are
-# left out unless SDL for the target is found.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_C_COMPILER ${QUORVEX_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${QUORVEX_TRIPLE}-g++)
+# Shared by the toolchain files beside it: a cross-build with the Debian cross compiler for
+# QUORVEX_TRIPLE (for Linux unless CMAKE_SYSTEM_NAME says otherwise), its tests run by
+# QUORVEX_RUNNER. The parts that need SDL are left out unless SDL for the target is found.
+if(NOT CMAKE_SYSTEM_NAME)
+  set(CMAKE_SYSTEM_NAME Linux)
+endif()
+set(CMAKE_C_COMPILER ${QUORVEX_TRIPLE}-gcc${QUORVEX_COMPILER_SUFFIX})
+set(CMAKE_CXX_COMPILER ${QUORVEX_TRIPLE}-g++${QUORVEX_COMPILER_SUFFIX})
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUORVEX_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
