@@ -1,4 +1,5 @@
-// The real binary in a real X server: what its window shows, and how it ends.
+// The real binary in a real X server: what its window shows, and how it ends. With
+// QUORVEX_WINDOWS_PROGRAM naming a quorvex.exe, the same for the Windows build under Wine.
 #include "Picture.h"
 #include "Process.h"
 
@@ -80,10 +81,25 @@ protected:
         server = nullptr;
     }
 
+    static const char* WindowsProgram() { return getenv("QUORVEX_WINDOWS_PROGRAM"); }
+
+    // The command that runs the program, with these arguments.
+    static std::vector<std::string> Command(std::vector<std::string> arguments = {})
+    {
+        std::vector<std::string> command = {QUORVEX_BINARY};
+        if (WindowsProgram() != nullptr)
+            command = {WINE_BINARY, WindowsProgram()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+
     // In a sanitizer build, leaks are looked for in the runs on the dummy driver: here SDL
     // loads the OpenGL stack and unloads it at shutdown, leaving what it leaked nameless.
+    // Under Wine, SDL's own Windows driver draws through Wine's X11 driver.
     static std::vector<std::string> Environment()
     {
+        if (WindowsProgram() != nullptr)
+            return {"DISPLAY=" + display};
         return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
     }
 
@@ -187,7 +203,7 @@ std::string WindowTest::serverError;
 
 TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 {
-    Process program({QUORVEX_BINARY, "--ignored", "arguments"}, Environment());
+    Process program(Command({"--ignored", "arguments"}), Environment());
     const Window window = WaitForWindow(program);
     ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
 
@@ -206,7 +222,7 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 // Every mouse motion over the window is an event; none may queue ahead of the close.
 TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
 {
-    Process program({QUORVEX_BINARY}, Environment());
+    Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
     ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
@@ -242,7 +258,9 @@ class QuitTest : public WindowTest, public ::testing::WithParamInterface<QuitCas
 TEST_P(QuitTest, EndsWithStatusZero)
 {
     const QuitCase& c = GetParam();
-    Process program({QUORVEX_BINARY}, Environment());
+    if (c.signal != 0 && WindowsProgram() != nullptr)
+        GTEST_SKIP() << "Windows has no signals";
+    Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
     ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
     if (c.moment == Moment::waiting) {
@@ -266,5 +284,19 @@ INSTANTIATE_TEST_SUITE_P(, QuitTest,
                          [](const ::testing::TestParamInfo<QuitCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Lines end in CR LF on Windows.
+TEST_F(WindowTest, WithoutItsVideoDriverItSaysSoInOneLine)
+{
+    // The failure releases nothing, by design.
+    Process program(Command(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=no_such_driver",
+                                "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(program.Wait(60s), 1);
+    std::string output = program.Output();
+    if (WindowsProgram() != nullptr && output.size() >= 2 &&
+        output.compare(output.size() - 2, 2, "\r\n") == 0)
+        output.erase(output.size() - 2, 1);
+    EXPECT_EQ(output, "Error in CSDL::Init : no_such_driver not available\n");
+}
 
 }  // namespace
