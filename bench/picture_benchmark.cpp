@@ -118,7 +118,9 @@ void Row(benchmark::State& state)
 }
 
 BENCHMARK(Picture<ComplexColor>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
-BENCHMARK(Picture<ColorIn<SoftArithmetic>>)->Name("picture/SoftArithmetic")->Unit(benchmark::kMillisecond);
+BENCHMARK(Picture<ColorIn<SoftArithmetic>>)
+    ->Name("picture/SoftArithmetic")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture<HandColor>)->Name("picture/raw_long_double")->Unit(benchmark::kMillisecond);
 BENCHMARK(Row)->Name("row/slowest")->Unit(benchmark::kMillisecond);
 

@@ -2,5 +2,6 @@
 # cross compiler's own dynamic loader and libraries.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(QUORVEX_TRIPLE i686-linux-gnu)
-set(QUORVEX_RUNNER /usr/${QUORVEX_TRIPLE}/lib/ld-linux.so.2 --library-path /usr/${QUORVEX_TRIPLE}/lib)
+set(QUORVEX_RUNNER /usr/${QUORVEX_TRIPLE}/lib/ld-linux.so.2
+                   --library-path /usr/${QUORVEX_TRIPLE}/lib)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -43,9 +43,10 @@ void CSDL::Init(Uint32 flags)
     if ((flags & SDL_INIT_VIDEO) != 0 && !IsSet("SDL_VIDEODRIVER") &&
         ShowsNothing(GetCurrentVideoDriver())) {
         Quit();
-        Fail("CSDL::Init", IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")
-                               ? "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"
-                               : "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        const bool named = IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+        Fail("CSDL::Init",
+             named ? "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"
+                   : "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
 }
 

@@ -58,7 +58,7 @@ BasicComplex<A> df(BasicComplex<A> z)
 template <typename A>
 Color NewtonColor(BasicComplex<A> z)
 {
-    const typename A::Precision precision;
+    [[maybe_unused]] const typename A::Precision precision;
     for (int n = 0; n < maxSteps; ++n) {
         BasicComplex<A> D = df(z);
         BasicComplex<A> F = f(z);

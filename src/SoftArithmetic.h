@@ -5,7 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
-static_assert(FLT_EVAL_METHOD == 0, "the error-free transforms need doubles without excess precision");
+static_assert(FLT_EVAL_METHOD == 0,
+              "the error-free transforms need doubles without excess precision");
 
 // The x87's arithmetic on hardware doubles, for platforms without it. Each operation finds
 // its exact value as an unevaluated sum of doubles by error-free transforms, bounds how far
@@ -23,7 +24,10 @@ struct SoftArithmetic {
         double re;
         double im;
 
-        explicit operator SoftExtended() const { return SoftExtended(re) * re + SoftExtended(im) * im; }
+        explicit operator SoftExtended() const
+        {
+            return SoftExtended(re) * re + SoftExtended(im) * im;
+        }
         friend SoftExtended sqrt(const Squared& n) { return sqrt(SoftExtended(n)); }
         friend bool operator<(const Squared& n, double x);
     };
@@ -31,9 +35,12 @@ struct SoftArithmetic {
     static double Sum(double a, double b);
     static double Product(double a, double b);
     static double Quotient(double a, double b);
-    static double DotProduct(double a, double b, double c, double d);  // a·b + c·d
-    static Squared Norm(double a, double b) { return {a, b}; }         // a·a + b·b
-    static double DotQuotient(double a, double b, double c, double d, Squared n);  // (a·b + c·d) / n
+    // a·b + c·d
+    static double DotProduct(double a, double b, double c, double d);
+    // a·a + b·b
+    static Squared Norm(double a, double b) { return {a, b}; }
+    // (a·b + c·d) / n
+    static double DotQuotient(double a, double b, double c, double d, Squared n);
 
     // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles.
     static bool Halfway(double x, double y)

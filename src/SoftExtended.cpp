@@ -235,7 +235,7 @@ SoftExtended::operator double() const
 {
     const uint64_t sign = uint64_t(negative) << 63;
     if (exponent == specialExponent)
-        return significand != 0 ? FromBits(0x7FF8000000000000u) : FromBits(sign | 0x7FF0000000000000u);
+        return FromBits(significand != 0 ? 0x7FF8000000000000u : sign | 0x7FF0000000000000u);
     if (significand == 0)
         return FromBits(sign);
     if (exponent > 1023)
@@ -373,6 +373,7 @@ bool SoftExtended::Less(const SoftExtended& a, const SoftExtended& b)
     else if (rank(a) != 1 || (a.exponent == b.exponent && a.significand == b.significand))
         return false;
     else
-        smaller = a.exponent != b.exponent ? a.exponent < b.exponent : a.significand < b.significand;
+        smaller = a.exponent != b.exponent ? a.exponent < b.exponent
+                                           : a.significand < b.significand;
     return smaller != a.negative;
 }

@@ -97,7 +97,8 @@ TEST(Complex, RealResults)
         {"abs beyond the square of the double range", double(Complex(3e200, 4e200).Abs()), 5e200,
          1e186},
         // 1e400 is no double: divided back into range, it must come out as 1e200.
-        {"norm beyond the double range", double(Extended(Complex(1e200, 0).Norm()) / Extended(1e200)), 1e200,
+        {"norm beyond the double range",
+         double(Extended(Complex(1e200, 0).Norm()) / Extended(1e200)), 1e200,
          1e186},
         {"arg of 1", Complex(1, 0).Arg(), 0, 0},
         {"arg of i", Complex(0, 1).Arg(), float(pi / 2), 0},

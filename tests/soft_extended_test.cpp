@@ -272,7 +272,8 @@ TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
         const double b = double((target * n - Hard(a) * c) / d);
         const SoftComplex soft = SoftComplex(a, b) / SoftComplex(c, d);
         const HardComplex hard = HardComplex(a, b) / HardComplex(c, d);
-        mismatches.Check(Same(soft.re, hard.re), "quotient near a midpoint", a, b, soft.re, hard.re);
+        mismatches.Check(Same(soft.re, hard.re), "quotient near a midpoint", a, b, soft.re,
+                         hard.re);
     }
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
