@@ -2,9 +2,5 @@
 # under qemu's user-mode emulation.
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(QUORVEX_TRIPLE arm-linux-gnueabihf)
-find_program(QEMU_ARM qemu-arm)
-if(NOT QEMU_ARM)
-  message(FATAL_ERROR "qemu-arm (Debian's qemu-user) is needed to run the armhf tests")
-endif()
-set(QUORVEX_RUNNER ${QEMU_ARM} -L /usr/${QUORVEX_TRIPLE})
+set(QUORVEX_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

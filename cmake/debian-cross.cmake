@@ -1,6 +1,7 @@
 # Shared by the toolchain files beside it: a cross-build with the Debian cross compiler for
 # QUORVEX_TRIPLE (for Linux unless CMAKE_SYSTEM_NAME says otherwise), its tests run by
-# QUORVEX_RUNNER. The parts that need SDL are left out unless SDL for the target is found.
+# QUORVEX_RUNNER, or under the qemu user-mode emulator QUORVEX_QEMU. The parts that need SDL
+# are left out unless SDL for the target is found.
 if(NOT CMAKE_SYSTEM_NAME)
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
@@ -14,4 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Header-only libraries of the build machine serve every target.
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 
+if(QUORVEX_QEMU)
+  find_program(QUORVEX_QEMU_BINARY ${QUORVEX_QEMU})
+  if(NOT QUORVEX_QEMU_BINARY)
+    message(FATAL_ERROR "${QUORVEX_QEMU} (Debian's qemu-user) is needed to run the tests")
+  endif()
+  set(QUORVEX_RUNNER ${QUORVEX_QEMU_BINARY} -L /usr/${QUORVEX_TRIPLE})
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_RUNNER})
