@@ -65,10 +65,6 @@ Color ColorIn(int x, int y)
     return NewtonColor(BasicComplex<A>(z.re, z.im));
 }
 
-Color ComplexColor(int x, int y)
-{
-    return NewtonColor(PlanePoint(x, y));
-}
 
 template <Color (*pixel)(int, int)>
 void Picture(benchmark::State& state)
@@ -96,7 +92,7 @@ int SlowestRow()
     for (int y = 0; y < pictureHeight; ++y) {
         const auto start = std::chrono::steady_clock::now();
         for (int x = 0; x < pictureWidth; ++x)
-            benchmark::DoNotOptimize(ComplexColor(x, y));
+            benchmark::DoNotOptimize(ColorIn<Arithmetic>(x, y));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds > most) {
@@ -112,12 +108,12 @@ void Row(benchmark::State& state)
     static const int row = SlowestRow();
     for (auto _ : state) {
         for (int x = 0; x < pictureWidth; ++x)
-            benchmark::DoNotOptimize(ComplexColor(x, row));
+            benchmark::DoNotOptimize(ColorIn<Arithmetic>(x, row));
     }
     state.SetLabel("row " + std::to_string(row));
 }
 
-BENCHMARK(Picture<ComplexColor>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
+BENCHMARK(Picture<ColorIn<Arithmetic>>)->Name("picture/Complex")->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture<ColorIn<SoftArithmetic>>)
     ->Name("picture/SoftArithmetic")
     ->Unit(benchmark::kMillisecond);

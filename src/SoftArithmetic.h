@@ -88,6 +88,23 @@ struct SoftArithmetic {
 #endif
     }
 
+    // a·b + c·d = sum + tail, to far more than 64 bits, and |a·b| + |c·d|: with |sum|, what
+    // the x87's roundings of the two products and of their sum are relative to.
+    struct Dot {
+        double sum;
+        double tail;
+        double products;
+    };
+
+    static Dot DotOf(double a, double b, double c, double d)
+    {
+        double p, pError, q, qError, sum, sumError;
+        TwoProduct(a, b, p, pError);
+        TwoProduct(c, d, q, qError);
+        TwoSum(p, q, sum, sumError);
+        return {sum, (pError + qError) + sumError, std::abs(p) + std::abs(q)};
+    }
+
     // The double nearest to x + y when every value within `bound` of x + y rounds to it.
     // Rounding is monotonic, so it is enough that the two ends of that interval do. A
     // transform that overflowed leaves y infinite or NaN, and decides nothing.
@@ -138,43 +155,31 @@ inline double SoftArithmetic::Quotient(double a, double b)
 
 inline double SoftArithmetic::DotProduct(double a, double b, double c, double d)
 {
-    double p, pError, q, qError, sum, sumError, nearest;
-    TwoProduct(a, b, p, pError);
-    TwoProduct(c, d, q, qError);
-    TwoSum(p, q, sum, sumError);
-    const double tail = (pError + qError) + sumError;
-    // The x87 rounds both products and then their sum.
-    const double bound = (std::abs(p) + std::abs(q) + std::abs(sum)) * reach;
-    if (Decided(sum, tail, bound, nearest))
+    const Dot x = DotOf(a, b, c, d);
+    double nearest;
+    if (Decided(x.sum, x.tail, (x.products + std::abs(x.sum)) * reach, nearest))
         return nearest;
     return ExactDotProduct(a, b, c, d);
 }
 
 inline double SoftArithmetic::DotQuotient(double a, double b, double c, double d, Squared n)
 {
-    double p, pError, q, qError, sum, sumError;
-    TwoProduct(a, b, p, pError);
-    TwoProduct(c, d, q, qError);
-    TwoSum(p, q, sum, sumError);
-    const double tail = (pError + qError) + sumError;
-    double r, rError, i, iError, norm, normError;
-    TwoProduct(n.re, n.re, r, rError);
-    TwoProduct(n.im, n.im, i, iError);
-    TwoSum(r, i, norm, normError);
-    const double normTail = (rError + iError) + normError;
+    const Dot dividend = DotOf(a, b, c, d);
+    const Dot divisor = DotOf(n.re, n.re, n.im, n.im);
 
-    // (sum + tail) / (norm + normTail) = quotient + correction, to far more than 64 bits.
-    const double quotient = sum / norm;
+    // The quotient of the two, as quotient + correction, to far more than 64 bits.
+    const double quotient = dividend.sum / divisor.sum;
     double product, productError, nearest;
-    TwoProduct(quotient, norm, product, productError);
-    const double correction =
-        (((sum - product) - productError) + tail - quotient * normTail) / norm;
+    TwoProduct(quotient, divisor.sum, product, productError);
+    const double correction = (((dividend.sum - product) - productError) + dividend.tail -
+                               quotient * divisor.tail) /
+                              divisor.sum;
 
-    // The x87 rounds the dividend within (|p| + |q| + |sum|)·2^-64 and the divisor within
+    // The x87 rounds the dividend within (|a·b| + |c·d| + |sum|)·2^-64 and the divisor within
     // 2^-63 of itself, and then the quotient.
-    const double bound = (std::abs(p) + std::abs(q) + std::abs(sum)) * reach / norm +
+    const double bound = (dividend.products + std::abs(dividend.sum)) * reach / divisor.sum +
                          std::abs(quotient) * (3 * reach);
-    if (norm >= smallest && std::abs(p) + std::abs(q) >= smallest &&
+    if (divisor.sum >= smallest && dividend.products >= smallest &&
         Decided(quotient, correction, bound, nearest))
         return nearest;
     return ExactDotQuotient(a, b, c, d, n);
