@@ -139,6 +139,11 @@ Uint8 CSDL::EventState(Uint32 type, int state)
     return SDL_EventState(type, state);
 }
 
+void CSDL::SetEventFilter(SDL_EventFilter filter, void* userdata)
+{
+    SDL_SetEventFilter(filter, userdata);
+}
+
 const char* CSDL::GetCurrentVideoDriver()
 {
     return SDL_GetCurrentVideoDriver();

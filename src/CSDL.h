@@ -24,6 +24,7 @@ public:
     int PollEvent(SDL_Event* event);
     void RenderPresent(SDL_Renderer* renderer);
     Uint8 EventState(Uint32 type, int state);
+    void SetEventFilter(SDL_EventFilter filter, void* userdata);
     const char* GetCurrentVideoDriver();
 
     [[noreturn]] void Error(const char* label);

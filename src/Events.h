@@ -2,13 +2,17 @@
 
 #include "CSDL.h"
 
-// Watches for the quit event. Each poll takes at most one event; the first quit latches.
+// Watches for the quit event, and for the window system's word that the window was exposed
+// and must be shown again. Each poll takes at most one event; the first quit latches.
 class Events {
 public:
     bool quit = false;
+    bool exposed = false;
 
     void Poll();
     bool IsQuit() const { return quit; }
+    // Whether the window was exposed since the last time this was asked.
+    bool TakeExposure();
     void Delay(Uint32 ms);
 };
 

@@ -5,17 +5,29 @@
 
 Screen screen;
 
+namespace {
+
+// Of the window events, only the exposure reaches the queue.
+int SDLCALL KeepsExposure(void*, SDL_Event* event)
+{
+    return event->type != SDL_WINDOWEVENT || event->window.event == SDL_WINDOWEVENT_EXPOSED;
+}
+
+}  // namespace
+
 void Screen::Open(const char* title, int width, int height)
 {
     sdl.Init(SDL_INIT_VIDEO);
-    // Only the quit event is acted on, and events are taken one at a time. Every other kind
-    // (mouse motion above all) would queue ahead of the quit and delay it without bound, or
+    // Events are taken one at a time, and only the quit and the exposure of the window are
+    // acted on. Every other kind (mouse motion above all, and the window events that a drag
+    // sends by the hundred) would queue ahead of the quit and delay it without bound, or
     // crowd it out of a full queue, so SDL is told to drop them. Closing the window still
     // arrives as the quit event.
     for (Uint32 type = SDL_FIRSTEVENT + 1; type < SDL_LASTEVENT; ++type) {
-        if (type != SDL_QUIT)
+        if (type != SDL_QUIT && type != SDL_WINDOWEVENT)
             sdl.EventState(type, SDL_IGNORE);
     }
+    sdl.SetEventFilter(KeepsExposure, nullptr);
     this->width = width;
     this->height = height;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,

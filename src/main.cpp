@@ -19,8 +19,13 @@ int main(int, char**)
             break;
     }
 
+    // Without a compositor the window system keeps nothing of a window that was covered or
+    // minimized, and asks for it to be drawn again. While drawing, the next row's present
+    // does that anyway.
     while (!events.IsQuit()) {
         events.Poll();
+        if (events.TakeExposure())
+            screen.Present();
         events.Delay(16);
     }
 

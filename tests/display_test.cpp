@@ -133,6 +133,25 @@ TEST_F(ScreenTest, PresentWithoutABufferOnlyPresents)
         EXPECT_EQ(word, 0xFF323C46u);
 }
 
+// Events are taken one per row: whatever kind is not acted on must not reach the queue.
+TEST_F(ScreenTest, OpenLetsOnlyTheQuitAndTheExposureReachTheQueue)
+{
+    const auto queued = [](Uint32 type, Uint8 windowEvent) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event event{};
+        event.type = type;
+        event.window.event = windowEvent;
+        SDL_PushEvent(&event);
+        return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    };
+    EXPECT_EQ(queued(SDL_QUIT, 0), 1);
+    EXPECT_EQ(queued(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED), 1);
+    for (Uint8 dropped : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_ENTER,
+                          SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED})
+        EXPECT_EQ(queued(SDL_WINDOWEVENT, dropped), 0) << "window event " << int(dropped);
+    EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
+}
+
 TEST_F(ScreenTest, CloseReleasesEverythingWithOrWithoutABuffer)
 {
     for (bool buffered : {false, true}) {
@@ -162,10 +181,11 @@ protected:
 
     void TearDown() override { SDL_Quit(); }
 
-    static void Push(Uint32 type)
+    static void Push(Uint32 type, Uint8 windowEvent = SDL_WINDOWEVENT_NONE)
     {
         SDL_Event event{};
         event.type = type;
+        event.window.event = windowEvent;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 };
@@ -202,6 +222,20 @@ TEST_F(EventsTest, QuitStaysLatched)
     events.Poll();
     events.Poll();
     EXPECT_TRUE(events.IsQuit());
+}
+
+TEST_F(EventsTest, AnExposureIsTakenOnceAndIsNoQuit)
+{
+    EXPECT_FALSE(events.TakeExposure());
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED);
+    events.Poll();
+    EXPECT_FALSE(events.TakeExposure());
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+    events.Poll();
+    events.Poll();
+    EXPECT_FALSE(events.IsQuit());
+    EXPECT_TRUE(events.TakeExposure()) << "kept until it is taken";
+    EXPECT_FALSE(events.TakeExposure());
 }
 
 TEST_F(EventsTest, DelaySleeps)

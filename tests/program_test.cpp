@@ -127,15 +127,19 @@ protected:
             hashes.push_back(RowHash(words, size_t(k) * reference.width));
     }
 
+    // The whole buffer into the texture, with its first rows those of the reference.
+    static std::string WholeUpdate(int rows)
+    {
+        return "UpdateTexture whole pitch=5120 rows=" + std::to_string(rows) +
+               " hash=" + std::to_string(hashes[rows]) + " rest_black=1";
+    }
+
     static void ExpectRowByRow(const Outcome& run, int presents)
     {
         const std::vector<std::string> updates = Only(run.trace, "UpdateTexture");
         ASSERT_EQ(int(updates.size()), presents);
-        for (int k = 1; k <= presents; ++k) {
-            EXPECT_EQ(updates[k - 1], "UpdateTexture whole pitch=5120 rows=" + std::to_string(k) +
-                                          " hash=" + std::to_string(hashes[k]) + " rest_black=1")
-                << "present " << k;
-        }
+        for (int k = 1; k <= presents; ++k)
+            EXPECT_EQ(updates[k - 1], WholeUpdate(k)) << "present " << k;
         for (const std::string& copy : Only(run.trace, "RenderCopy"))
             EXPECT_EQ(copy, "RenderCopy whole whole");
         EXPECT_EQ(int(Only(run.trace, "RenderCopy").size()), presents);
@@ -148,6 +152,30 @@ protected:
                 break;
             EXPECT_NE(line, "RenderPresent");
         }
+    }
+
+    // What follows the last row's present: the row loop's poll, then a poll and a delay each
+    // time until the quit is taken, and the delay that follows that poll.
+    static std::vector<std::string> WaitingUntilQuit(int delaysBeforeQuit)
+    {
+        std::vector<std::string> want = {"PollEvent none"};
+        for (int i = 0; i < delaysBeforeQuit; ++i) {
+            want.push_back("PollEvent none");
+            want.push_back("Delay 16");
+        }
+        want.push_back("PollEvent 0x100");
+        want.push_back("Delay 16");
+        return want;
+    }
+
+    // The trace after the last row's present, up to the tear-down.
+    static std::vector<std::string> AfterTheLastRow(const Outcome& run)
+    {
+        // Its update, copy and present come first.
+        const auto last = std::find(run.trace.begin(), run.trace.end(), WholeUpdate(720));
+        if (run.trace.end() - last < 7)
+            return {};
+        return std::vector<std::string>(last + 3, run.trace.end() - 4);
     }
 
     static void ExpectTornDownInOrder(const Outcome& run)
@@ -166,12 +194,14 @@ std::vector<uint64_t> PresentsTest::hashes;
 
 struct QuitCase {
     int afterRow;
-    int others;  // events queued ahead of the quit
+    int others;       // events queued ahead of the quit
+    int windowMoves;  // window events queued ahead of it too, which SDL is told to drop
 };
 
 void PrintTo(const QuitCase& c, std::ostream* os)
 {
-    *os << "quit after row " << c.afterRow << " behind " << c.others << " events";
+    *os << "quit after row " << c.afterRow << " behind " << c.others << " events and "
+        << c.windowMoves << " window moves";
 }
 
 class QuitDuringRenderingTest : public PresentsTest,
@@ -181,40 +211,47 @@ TEST_P(QuitDuringRenderingTest, StopsAfterTheRowAtWhoseEndItIsPolled)
 {
     const QuitCase c = GetParam();
     const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy",
-                               "PROBE_QUIT_AT_PRESENT=" + std::to_string(c.afterRow + 1),
-                               "PROBE_OTHERS=" + std::to_string(c.others)});
-    // One event is taken per row, so the quit waits behind the others for a row each.
+                                   "PROBE_QUIT_AT_PRESENT=" + std::to_string(c.afterRow + 1),
+                                   "PROBE_OTHERS=" + std::to_string(c.others),
+                                   "PROBE_WINDOW_MOVES=" + std::to_string(c.windowMoves)});
+    // One event is taken per row, so the quit waits behind the others for a row each; the
+    // window moves never reach the queue.
     ExpectRowByRow(run, c.afterRow + 1 + c.others);
     EXPECT_TRUE(Only(run.trace, "Delay").empty()) << "no waiting after a quit while rendering";
     ExpectTornDownInOrder(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(, QuitDuringRenderingTest,
-                         ::testing::Values(QuitCase{0, 0}, QuitCase{41, 0}, QuitCase{9, 3},
-                                           QuitCase{718, 0}),
+                         ::testing::Values(QuitCase{0, 0, 0}, QuitCase{41, 0, 0},
+                                           QuitCase{9, 3, 0}, QuitCase{718, 0, 0},
+                                           QuitCase{5, 0, 1000}, QuitCase{9, 3, 1000}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) {
                              return "Row" + std::to_string(info.param.afterRow) + "Behind" +
-                                    std::to_string(info.param.others);
+                                    std::to_string(info.param.others) + "And" +
+                                    std::to_string(info.param.windowMoves) + "WindowMoves";
                          });
 
 TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
 {
     const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_DELAY=5"});
     ExpectRowByRow(run, 720);
+    EXPECT_EQ(AfterTheLastRow(run), WaitingUntilQuit(5));
+    ExpectTornDownInOrder(run);
+}
 
-    // After the last present: the row loop's poll, then poll and delay until the quit is
-    // taken, and the delay that follows that poll.
-    ASSERT_GE(run.trace.size(), 4u);
-    const auto last = std::find(run.trace.rbegin(), run.trace.rend(), "RenderPresent").base();
-    const std::vector<std::string> after(last, run.trace.end() - 4);
-    std::vector<std::string> want = {"PollEvent none"};
-    for (int i = 0; i < 5; ++i) {
-        want.push_back("PollEvent none");
-        want.push_back("Delay 16");
-    }
-    want.push_back("PollEvent 0x100");
-    want.push_back("Delay 16");
-    EXPECT_EQ(after, want);
+// Without a compositor a window that was covered or minimized has lost what it showed, and
+// the window system says so with an exposure.
+TEST_F(PresentsTest, AnExposureWhileWaitingPresentsTheWholePictureOnceMore)
+{
+    const Outcome run = RunProbed(
+        {"SDL_VIDEODRIVER=dummy", "PROBE_EXPOSE_AT_DELAY=2", "PROBE_QUIT_AT_DELAY=5"});
+    std::vector<std::string> want = WaitingUntilQuit(5);
+    // The third poll of the waiting loop takes it, and presents before it waits.
+    const auto third = want.begin() + 5;
+    *third = "PollEvent 0x200";
+    want.insert(third + 1, {WholeUpdate(720), "RenderCopy whole whole", "RenderPresent"});
+    EXPECT_EQ(AfterTheLastRow(run), want);
+    EXPECT_EQ(Only(run.trace, "UpdateTexture").size(), 721u);
     ExpectTornDownInOrder(run);
 }
 

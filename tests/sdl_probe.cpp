@@ -2,8 +2,10 @@
 // and steers the program from outside, which itself has no test hooks:
 //   PROBE_FAIL=SDL_Name      that call fails, with SDL's error text "probe failure"
 //   PROBE_TRACE=path         one line per call that the tests follow, appended to the file
-//   PROBE_QUIT_AT_PRESENT=k  after the k-th present, queue PROBE_OTHERS user events, then a quit
+//   PROBE_QUIT_AT_PRESENT=k  after the k-th present, queue PROBE_OTHERS user events and
+//                            PROBE_WINDOW_MOVES window moves, then a quit
 //   PROBE_QUIT_AT_DELAY=m    after the m-th delay, queue a quit
+//   PROBE_EXPOSE_AT_DELAY=m  after the m-th delay, queue an exposure of the window
 //   PROBE_TIMING_AT=k        at the k-th present, trace the time since start and the time
 //                            spent presenting, in microseconds
 #include "RowHash.h"
@@ -60,12 +62,13 @@ void Trace(const char* format, ...)
     fputc('\n', file);
 }
 
-void Queue(Uint32 type, int count)
+void Queue(Uint32 type, int count, Uint8 windowEvent = SDL_WINDOWEVENT_NONE)
 {
     for (int i = 0; i < count; ++i) {
         SDL_Event event;
         memset(&event, 0, sizeof event);
         event.type = type;
+        event.window.event = windowEvent;
         SDL_PushEvent(&event);
     }
 }
@@ -162,6 +165,7 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
               Microseconds(presenting));
     if (presents == Setting("PROBE_QUIT_AT_PRESENT")) {
         Queue(SDL_USEREVENT, Setting("PROBE_OTHERS"));
+        Queue(SDL_WINDOWEVENT, Setting("PROBE_WINDOW_MOVES"), SDL_WINDOWEVENT_MOVED);
         Queue(SDL_QUIT, 1);
     }
 }
@@ -180,7 +184,10 @@ void SDL_Delay(Uint32 ms)
 {
     Trace("Delay %u", ms);
     Real<decltype(&SDL_Delay)>("SDL_Delay")(ms);
-    if (++delays == Setting("PROBE_QUIT_AT_DELAY"))
+    ++delays;
+    if (delays == Setting("PROBE_EXPOSE_AT_DELAY"))
+        Queue(SDL_WINDOWEVENT, 1, SDL_WINDOWEVENT_EXPOSED);
+    if (delays == Setting("PROBE_QUIT_AT_DELAY"))
         Queue(SDL_QUIT, 1);
 }
 
