@@ -35,13 +35,15 @@ protected:
 
     // Failing to start the server fails every test of the suite (a failure here alone would
     // only skip them).
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { StartSuite("1280x720x24"); }
+
+    static void StartSuite(const std::string& screenSize)
     {
         reference = LoadPng(QUORVEX_TEST_DATA "/expected.png");
         // SDL makes and destroys windows of its own while it starts; one gone while the
         // tree is walked is no error here.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        StartServer();
+        StartServer(screenSize);
     }
 
     void SetUp() override { ASSERT_NE(x, nullptr) << "no X server: " << serverError; }
@@ -49,12 +51,12 @@ protected:
     // Tries display numbers until a server of ours owns one: the lock file names the
     // process that holds the display, so a server that another test started is never taken
     // for ours.
-    static void StartServer()
+    static void StartServer(const std::string& size)
     {
         for (int number = 100 + getpid() % 500, tries = 0; tries < 50; ++number, ++tries) {
             delete server;
-            server = new Process({XVFB_BINARY, ":" + std::to_string(number), "-screen", "0",
-                                  "1280x720x24", "-nolisten", "tcp"},
+            server = new Process({XVFB_BINARY, ":" + std::to_string(number), "-screen", "0", size,
+                                  "-nolisten", "tcp"},
                                  {});
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const auto end = Clock::now() + 20s;
@@ -297,6 +299,167 @@ TEST_F(WindowTest, WithoutItsVideoDriverItSaysSoInOneLine)
         output.compare(output.size() - 2, 2, "\r\n") == 0)
         output.erase(output.size() - 2, 1);
     EXPECT_EQ(output, "Error in CSDL::Init : no_such_driver not available\n");
+}
+
+// Under a window manager without a compositor, as on many X desktops, over VNC and with
+// forwarded X: the window system keeps nothing of what a covered or minimized window
+// showed, and the program must draw it again when asked.
+class WindowManagerTest : public WindowTest {
+protected:
+    static Process* manager;
+
+    // Room for the window and its frame, and to move it about.
+    static constexpr int screenWidth = 1600;
+    static constexpr int screenHeight = 1000;
+
+    static void SetUpTestSuite()
+    {
+        StartSuite(std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24");
+        if (x == nullptr)
+            return;
+        manager = new Process({OPENBOX_BINARY, "--sm-disable"}, {"DISPLAY=" + display});
+        // Running once it has claimed the screen's window manager selection.
+        const Atom selection = XInternAtom(x, "WM_S0", False);
+        const auto end = Clock::now() + 20s;
+        while (Clock::now() < end && XGetSelectionOwner(x, selection) == 0)
+            std::this_thread::sleep_for(20ms);
+        if (XGetSelectionOwner(x, selection) == 0)
+            serverError = "the window manager " OPENBOX_BINARY " did not start";
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete manager;
+        manager = nullptr;
+        WindowTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_EQ(serverError, "");
+    }
+
+    // Another window over the whole screen, white, until it is destroyed.
+    static Window Cover()
+    {
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+        const Window cover = XCreateWindow(
+            x, DefaultRootWindow(x), 0, 0, screenWidth, screenHeight, 0, CopyFromParent, InputOutput,
+            CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(x, cover);
+        XSync(x, False);
+        std::this_thread::sleep_for(300ms);
+        return cover;
+    }
+
+    static void Uncover(Window cover)
+    {
+        XDestroyWindow(x, cover);
+        XSync(x, False);
+    }
+
+    static bool Viewable(Window window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    static bool WaitUntil(bool viewable, Window window)
+    {
+        const auto end = Clock::now() + 10s;
+        while (Clock::now() < end && Viewable(window) != viewable)
+            std::this_thread::sleep_for(20ms);
+        return Viewable(window) == viewable;
+    }
+
+    // What the window shows once it has had a moment to draw itself again, and how many of
+    // its pixels are wrong then.
+    static std::string ShownAgain(Process& program, Window window)
+    {
+        const auto end = Clock::now() + 5s;
+        std::string wrong;
+        while (Clock::now() < end && program.Wait(0ms) == -1) {
+            wrong = Differences(Screenshot(window), reference);
+            if (wrong.empty())
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return wrong;
+    }
+
+    static void CloseAndExpectStatusZero(Process& program, Window window)
+    {
+        AskToClose(window);
+        EXPECT_EQ(program.Wait(10s), 0);
+        EXPECT_EQ(program.Output(), "");
+    }
+};
+
+Process* WindowManagerTest::manager = nullptr;
+
+TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAnotherWindowCoveredIt)
+{
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
+
+    Uncover(Cover());
+    EXPECT_EQ(ShownAgain(program, window), "") << "after another window covered it";
+    CloseAndExpectStatusZero(program, window);
+}
+
+TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAMinimizeAndRestore)
+{
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
+
+    XIconifyWindow(x, window, DefaultScreen(x));
+    XSync(x, False);
+    ASSERT_TRUE(WaitUntil(false, window)) << "the window manager did not minimize it";
+    std::this_thread::sleep_for(300ms);
+    // Mapping a minimized window asks the window manager to restore it.
+    XMapRaised(x, window);
+    XSync(x, False);
+    ASSERT_TRUE(WaitUntil(true, window)) << "the window manager did not restore it";
+    EXPECT_EQ(ShownAgain(program, window), "") << "after a minimize and restore";
+    CloseAndExpectStatusZero(program, window);
+}
+
+TEST_F(WindowManagerTest, ACoverWhileItDrawsLeavesTheFinishedPictureWhole)
+{
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    Uncover(Cover());
+    EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
+    CloseAndExpectStatusZero(program, window);
+}
+
+// A window that is dragged sends a window event for every move.
+TEST_F(WindowManagerTest, ClosesPromptlyAfterABurstOfWindowMoves)
+{
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
+
+    for (int i = 0; i < 1000; ++i)
+        XMoveWindow(x, window, i % 200, i % 100);
+    XSync(x, False);
+    std::this_thread::sleep_for(100ms);
+
+    const auto asked = Clock::now();
+    AskToClose(window);
+    EXPECT_EQ(program.Wait(5s), 0) << "still running 5 s after the close";
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    printf("closed %.3f s after the request, behind 1000 window moves\n", seconds);
+    RecordProperty("close_seconds", std::to_string(seconds));
 }
 
 }  // namespace
