@@ -346,9 +346,10 @@ protected:
         XSetWindowAttributes attributes = {};
         attributes.override_redirect = True;
         attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        const Window cover = XCreateWindow(
-            x, DefaultRootWindow(x), 0, 0, screenWidth, screenHeight, 0, CopyFromParent, InputOutput,
-            CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        const Window cover =
+            XCreateWindow(x, DefaultRootWindow(x), 0, 0, screenWidth, screenHeight, 0,
+                          CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(x, cover);
         XSync(x, False);
         std::this_thread::sleep_for(300ms);
