@@ -25,6 +25,11 @@ struct X87Arithmetic {
     {
         return double(((long double)a * b + (long double)c * d) / n);
     }
+    // The root test: whether the squared magnitude of (a, b) − (c, d) is below x.
+    static bool SquaredDistanceBelow(double a, double b, double c, double d, double x)
+    {
+        return Norm(Sum(a, -c), Sum(b, -d)) < x;
+    }
 
     // Holds the x87 at its 64-bit significand while it lives, and gives back the setting it
     // found. Windows starts a program at 53 bits and treats that as the setting to restore

@@ -27,29 +27,45 @@ Color Shade(Color color, int steps);
 // uses them on Complex.
 
 // The groupings of the powers are part of the picture: each product rounds, so
-// ((z·z)·z)·z and (z·z)·(z·z) differ in the last bit.
+// ((z·z)·z)·z and (z·z)·(z·z) differ in the last bit. f and df share z², z³ and z⁴, and a
+// Newton step computes them once for both.
 template <typename A>
-BasicComplex<A> f(BasicComplex<A> z)
+struct Powers {
+    BasicComplex<A> z2;
+    BasicComplex<A> z3;
+    BasicComplex<A> z4;
+
+    explicit Powers(BasicComplex<A> z) : z2(z * z), z3(z2 * z), z4(z3 * z) {}
+};
+
+template <typename A>
+BasicComplex<A> f(const Powers<A>& p)
 {
-    BasicComplex<A> z2 = z * z;
-    BasicComplex<A> z3 = z2 * z;
-    BasicComplex<A> z4 = z3 * z;
-    BasicComplex<A> t = z4 * 15.0;
-    BasicComplex<A> z8 = z4 * z4;
+    BasicComplex<A> t = p.z4 * 15.0;
+    BasicComplex<A> z8 = p.z4 * p.z4;
     BasicComplex<A> s = z8 + t;
     return s - BasicComplex<A>(16, 0);
 }
 
 template <typename A>
-BasicComplex<A> df(BasicComplex<A> z)
+BasicComplex<A> df(const Powers<A>& p)
 {
-    BasicComplex<A> z2 = z * z;
-    BasicComplex<A> z3 = z2 * z;
-    BasicComplex<A> z4 = z3 * z;
-    BasicComplex<A> u = z3 * 60.0;
-    BasicComplex<A> z7 = z4 * z3;
+    BasicComplex<A> u = p.z3 * 60.0;
+    BasicComplex<A> z7 = p.z4 * p.z3;
     BasicComplex<A> v = z7 * 8.0;
     return v + u;
+}
+
+template <typename A>
+BasicComplex<A> f(BasicComplex<A> z)
+{
+    return f(Powers<A>(z));
+}
+
+template <typename A>
+BasicComplex<A> df(BasicComplex<A> z)
+{
+    return df(Powers<A>(z));
 }
 
 // The colour of the root that Newton's method carries z to, darkened by the steps it took.
@@ -60,12 +76,13 @@ Color NewtonColor(BasicComplex<A> z)
 {
     [[maybe_unused]] const typename A::Precision precision;
     for (int n = 0; n < maxSteps; ++n) {
-        BasicComplex<A> D = df(z);
-        BasicComplex<A> F = f(z);
+        const Powers<A> powers(z);
+        BasicComplex<A> D = df(powers);
+        BasicComplex<A> F = f(powers);
         z = z - F / D;
+        // Each is (z - roots[k]).Norm() < tolerance, which the arithmetic may decide faster.
         for (int k = 0; k < rootCount; ++k) {
-            const BasicComplex<A> root(roots[k].re, roots[k].im);
-            if ((z - root).Norm() < tolerance)
+            if (A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im, tolerance))
                 return Shade(palette[k], n + 1);
         }
     }

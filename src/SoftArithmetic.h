@@ -41,6 +41,8 @@ struct SoftArithmetic {
     static Squared Norm(double a, double b) { return {a, b}; }
     // (a·b + c·d) / n
     static double DotQuotient(double a, double b, double c, double d, Squared n);
+    // Whether Norm(Sum(a, -c), Sum(b, -d)) < x: the root test.
+    static bool SquaredDistanceBelow(double a, double b, double c, double d, double x);
 
     // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles.
     static bool Halfway(double x, double y)
@@ -183,6 +185,25 @@ inline double SoftArithmetic::DotQuotient(double a, double b, double c, double d
         Decided(quotient, correction, bound, nearest))
         return nearest;
     return ExactDotQuotient(a, b, c, d, n);
+}
+
+inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, double d,
+                                                 double x)
+{
+    // Nearly always far from x, and decided on plain doubles. A difference rounded once lies
+    // within 2^-52 of the x87's, which rounds it twice, and its square within 2^-51; the
+    // double sum of the squares adds 2^-52, and the x87's own roundings 2^-62, all relative
+    // to the sum. NaN is below nothing.
+    if (x >= smallest && x <= DBL_MAX) {
+        const double re = a - c, im = b - d;
+        const double approximation = re * re + im * im;
+        const double bound = approximation * 0x1.81p-51;
+        if (approximation + bound < x)
+            return true;
+        if (!(approximation - bound <= x))
+            return false;
+    }
+    return Norm(Sum(a, -c), Sum(b, -d)) < x;
 }
 
 inline bool operator<(const SoftArithmetic::Squared& n, double x)

@@ -1,6 +1,7 @@
 // The software extended arithmetic against the x87 hardware, operation by operation and
 // through the Complex formulas, on millions of operands chosen where arithmetic goes wrong.
 #include "Complex.h"
+#include "Newton.h"
 #include "SoftArithmetic.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,94 @@ TEST(SoftArithmetic, RootTestsNearTheToleranceMatchTheX87)
         const bool soft = SoftComplex(re, im).Norm() < tolerance;
         const bool hard = HardComplex(re, im).Norm() < tolerance;
         mismatches.Check(soft == hard, "root test", re, im, soft, hard);
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+// The root test decided on plain doubles where it can, against the x87's differences and
+// norm: near the tolerance from every root; where the x87 rounds a difference twice, to 64
+// bits and then to a double, and lands on the other side of the double nearest to it; and on
+// the hard operand families.
+class SquaredDistanceTest : public ::testing::Test {
+protected:
+    Mismatches mismatches;
+
+    void Check(const char* what, double a, double b, double c, double d, double x)
+    {
+        const bool soft = SoftArithmetic::SquaredDistanceBelow(a, b, c, d, x);
+        const bool hard = X87Arithmetic::SquaredDistanceBelow(a, b, c, d, x);
+        char operands[160];
+        snprintf(operands, sizeof operands, "%s, from (%a, %a) below %a, of", what, c, d, x);
+        mismatches.Check(soft == hard, operands, a, b, soft, hard);
+    }
+
+    // x and the doubles a few steps either side of it.
+    void CheckAround(const char* what, double a, double b, double c, double d, double x)
+    {
+        for (int k = 0; k < 4; ++k)
+            x = std::nextafter(x, 0.0);
+        for (int k = 0; k < 9; ++k, x = std::nextafter(x, HUGE_VAL))
+            Check(what, a, b, c, d, x);
+    }
+};
+
+TEST_F(SquaredDistanceTest, NearTheToleranceFromEveryRootMatchesTheX87)
+{
+    std::mt19937_64 random(1618);
+    for (const Complex& root : roots) {
+        // A part of the root that is not zero makes its difference coarse, and the other
+        // part of the difference brings the norm close to the tolerance.
+        const bool reFirst = root.re != 0;
+        const double first = reFirst ? root.re : root.im, second = reFirst ? root.im : root.re;
+        for (int i = 0; i < 100000; ++i) {
+            const Hard target = tolerance * (1 + Hard(int(random() % 129) - 64) * 0x1p-56);
+            const double near = first + Ordinary(random, -14, 4);
+            const Hard rest = target - Hard(near - first) * (near - first);
+            const double other = double(second + std::sqrt(rest) * (random() & 1 ? -1 : 1));
+            const double a = reFirst ? near : other, b = reFirst ? other : near;
+            Check("near the tolerance", a, b, root.re, root.im, tolerance);
+        }
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+TEST_F(SquaredDistanceTest, DifferencesThatTheX87RoundsTwiceMatchIt)
+{
+    std::mt19937_64 random(2236);
+    // a − c lies a little above or below halfway between two doubles, by less than the x87
+    // keeps: it rounds to the halfway point and then to even, which may not be nearest.
+    const auto twice = [&](double& a, double& c) {
+        const int scale = int(random() % 41) - 20;
+        a = std::ldexp(double(random() >> 11 | uint64_t(1) << 52), scale - 52);
+        const double off = std::ldexp(double(1 + 2 * (random() % 8)), -65);
+        c = -std::ldexp(0x1p-53 + (random() & 1 ? off : -off), scale);
+        if (random() & 1) {
+            a = -a;
+            c = -c;
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        double a, c, b = 0, d = 0;
+        twice(a, c);
+        if (random() & 1)
+            twice(b, d);
+        const double norm = double(X87Arithmetic::Norm(X87Arithmetic::Sum(a, -c),
+                                                       X87Arithmetic::Sum(b, -d)));
+        CheckAround("a difference rounded twice", a, b, c, d, norm);
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+TEST_F(SquaredDistanceTest, HardOperandsMatchTheX87)
+{
+    Operands operands(1414);
+    for (int i = 0; i < 500000; ++i) {
+        double a, b, c, d, x, unused;
+        operands.Pair(i, a, c);
+        operands.Pair(i + 5, b, d);
+        operands.Pair(i + 2, x, unused);
+        Check("hard operands", a, b, c, d, x);
+        Check("hard operands", a, b, c, d, tolerance);
     }
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
