@@ -64,6 +64,14 @@ using Arithmetic = X87Arithmetic;
 #endif
 using Extended = Arithmetic::Wide;
 
+// The operators are inline so that the pixel loop is straight-line arithmetic. Clang, left to
+// weigh them, calls those of the software arithmetic out of line, at two thirds of the speed.
+#if defined(__GNUC__)
+#define QUORVEX_INLINE inline __attribute__((always_inline))
+#else
+#define QUORVEX_INLINE inline
+#endif
+
 // Generic in its arithmetic only, so that the software arithmetic can be checked against the
 // x87 through the very same operations; the program uses Complex. A difference is the sum
 // with the negated operand, which IEEE arithmetic makes exactly the same.
@@ -84,34 +92,34 @@ struct BasicComplex {
     float Arg() const { return float(std::atan2(im, re)); }
     BasicComplex Conj() const { return BasicComplex(re, -im); }
 
-    BasicComplex operator+(const BasicComplex& b) const
+    QUORVEX_INLINE BasicComplex operator+(const BasicComplex& b) const
     {
         return BasicComplex(A::Sum(re, b.re), A::Sum(im, b.im));
     }
 
-    BasicComplex operator-(const BasicComplex& b) const
+    QUORVEX_INLINE BasicComplex operator-(const BasicComplex& b) const
     {
         return BasicComplex(A::Sum(re, -b.re), A::Sum(im, -b.im));
     }
 
-    BasicComplex operator*(double x) const
+    QUORVEX_INLINE BasicComplex operator*(double x) const
     {
         return BasicComplex(A::Product(re, x), A::Product(im, x));
     }
 
-    BasicComplex operator*(const BasicComplex& b) const
+    QUORVEX_INLINE BasicComplex operator*(const BasicComplex& b) const
     {
         return BasicComplex(A::DotProduct(re, b.re, -im, b.im), A::DotProduct(im, b.re, re, b.im));
     }
 
-    BasicComplex operator/(double x) const
+    QUORVEX_INLINE BasicComplex operator/(double x) const
     {
         return BasicComplex(A::Quotient(re, x), A::Quotient(im, x));
     }
 
     // The plain formula: no scaling, no test for a zero divisor. The squared magnitude stays
     // extended, and each part is divided by it rather than multiplied by its reciprocal.
-    BasicComplex operator/(const BasicComplex& b) const
+    QUORVEX_INLINE BasicComplex operator/(const BasicComplex& b) const
     {
         const typename A::Squared n = A::Norm(b.re, b.im);
         return BasicComplex(A::DotQuotient(re, b.re, im, b.im, n),

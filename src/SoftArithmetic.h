@@ -8,6 +8,15 @@
 static_assert(FLT_EVAL_METHOD == 0,
               "the error-free transforms need doubles without excess precision");
 
+// Whether the target has a fused multiply-add in hardware, as its compiler says: GCC says so
+// with FP_FAST_FMA, Clang only by the target's features. Elsewhere std::fma would be a slow
+// library call.
+#if defined(FP_FAST_FMA) || defined(__FMA__) || defined(__ARM_FEATURE_FMA)
+#define QUORVEX_HARDWARE_FMA 1
+#else
+#define QUORVEX_HARDWARE_FMA 0
+#endif
+
 // The x87's arithmetic on hardware doubles, for platforms without it. Each operation finds
 // its exact value as an unevaluated sum of doubles by error-free transforms, bounds how far
 // the x87's own roundings to 64 bits could move that value, and returns the double nearest
@@ -16,6 +25,7 @@ static_assert(FLT_EVAL_METHOD == 0,
 // SoftExtended.
 struct SoftArithmetic {
     using Wide = SoftExtended;
+    static constexpr bool hardwareFma = QUORVEX_HARDWARE_FMA;
     struct Precision {};  // nothing to hold: doubles are doubles
 
     // The squared magnitude, kept as its two parts until it is compared or used: the root
@@ -74,12 +84,11 @@ struct SoftArithmetic {
     }
 
     // a·b = product + error, exactly, unless the product overflows or comes near underflow.
-    // Without a fast fused multiply-add (std::fma would be a slow library call), by
-    // splitting each factor into two halves of 26 bits.
+    // Without a fused multiply-add, by splitting each factor into two halves of 26 bits.
     static void TwoProduct(double a, double b, double& product, double& error)
     {
         product = a * b;
-#ifdef FP_FAST_FMA
+#if QUORVEX_HARDWARE_FMA
         error = std::fma(a, b, -product);
 #else
         const double split = 0x1p27 + 1;

@@ -1,4 +1,7 @@
 #include "Complex.h"
+#if QUORVEX_TARGET_HAS_FMA
+#include "SoftArithmetic.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -122,5 +125,13 @@ TEST(Complex, NormStaysExtended)
     EXPECT_TRUE(d.Norm() < 1e-6);
     EXPECT_EQ(double(Extended(d.Norm())), 1e-6);
 }
+
+#if QUORVEX_TARGET_HAS_FMA
+// Without it the software arithmetic is half as fast again.
+TEST(SoftArithmetic, UsesTheFusedMultiplyAddThatTheTargetHas)
+{
+    EXPECT_TRUE(SoftArithmetic::hardwareFma);
+}
+#endif
 
 }  // namespace
