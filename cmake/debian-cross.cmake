@@ -1,7 +1,8 @@
 # Shared by the toolchain files beside it: a cross-build with the Debian cross compiler for
 # QUORVEX_TRIPLE (for Linux unless CMAKE_SYSTEM_NAME says otherwise), its tests run by
 # QUORVEX_RUNNER, or under the qemu user-mode emulator QUORVEX_QEMU. The parts that need SDL
-# are left out unless SDL for the target is found.
+# are left out unless SDL for the target is found: in CMAKE_SYSROOT, where scripts/sysroot
+# puts it.
 if(NOT CMAKE_SYSTEM_NAME)
   set(CMAKE_SYSTEM_NAME Linux)
 endif()
@@ -20,6 +21,16 @@ if(QUORVEX_QEMU)
   if(NOT QUORVEX_QEMU_BINARY)
     message(FATAL_ERROR "${QUORVEX_QEMU} (Debian's qemu-user) is needed to run the tests")
   endif()
-  set(QUORVEX_RUNNER ${QUORVEX_QEMU_BINARY} -L /usr/${QUORVEX_TRIPLE})
+  # The target's libraries: the sysroot's, or the cross compiler's own C and C++ runtimes.
+  set(libraries /usr/${QUORVEX_TRIPLE})
+  if(CMAKE_SYSROOT)
+    set(libraries ${CMAKE_SYSROOT})
+  endif()
+  # Two things hang under qemu's user-mode emulation, and the tests go without them: the
+  # child that SDL's D-Bus forks to start a session bus, and Mesa's llvmpipe renderer, for
+  # which its plainer softpipe stands in.
+  find_program(QUORVEX_ENV_BINARY env REQUIRED)
+  set(QUORVEX_RUNNER ${QUORVEX_ENV_BINARY} DBUS_SESSION_BUS_ADDRESS=disabled:
+                     GALLIUM_DRIVER=softpipe ${QUORVEX_QEMU_BINARY} -L ${libraries})
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_RUNNER})

@@ -31,7 +31,7 @@ namespace {
 
 class FailureTest : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, QUORVEX_DEATH_TEST_STYLE); }
 
     // The death test reads standard error, so the line is sent there.
     static void ToStderr()

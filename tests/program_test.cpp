@@ -3,6 +3,7 @@
 // how a quit ends it.
 #include "Picture.h"
 #include "Process.h"
+#include "Program.h"
 #include "RowHash.h"
 
 #include <SDL.h>
@@ -31,7 +32,12 @@ Outcome RunProbed(std::vector<std::string> environment, bool software = true,
 {
     const std::string trace = ::testing::TempDir() + "quorvex-trace-" + std::to_string(getpid());
     remove(trace.c_str());
-    environment.push_back("LD_PRELOAD=" SDL_PROBE);
+    // The probe built for the program's processor (QUORVEX_PROBE), put in front of SDL in
+    // the emulated program rather than in its emulator.
+    const Program under = Program::UnderTest();
+    const char* probe = getenv("QUORVEX_PROBE") != nullptr ? getenv("QUORVEX_PROBE") : SDL_PROBE;
+    environment.push_back((under.IsEmulated() ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") +
+                          std::string(probe));
     environment.push_back("PROBE_TRACE=" + trace);
     if (software)
         environment.push_back("SDL_RENDER_DRIVER=software");
@@ -41,9 +47,9 @@ Outcome RunProbed(std::vector<std::string> environment, bool software = true,
                           (leaksChecked ? "" : ":detect_leaks=0"));
     environment.push_back("LSAN_OPTIONS=suppressions=" QUORVEX_TEST_DATA "/leaks.supp");
 
-    Process program({QUORVEX_BINARY}, environment);
+    Process program(under.Command(), environment);
     Outcome run;
-    run.status = program.Wait(120s);
+    run.status = program.Wait(under.IsEmulated() ? 600s : 120s);
     run.output = program.Output();
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);)

@@ -1,7 +1,8 @@
-// The real binary in a real X server: what its window shows, and how it ends. With
-// QUORVEX_WINDOWS_PROGRAM naming a quorvex.exe, the same for the Windows build under Wine.
+// The real binary in a real X server: what its window shows, and how it ends. The same for
+// the Windows build under Wine, and for another processor's under qemu (Program.h).
 #include "Picture.h"
 #include "Process.h"
+#include "Program.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros such as None and Bool.
@@ -83,16 +84,16 @@ protected:
         server = nullptr;
     }
 
-    static const char* WindowsProgram() { return getenv("QUORVEX_WINDOWS_PROGRAM"); }
+    static const Program& UnderTest()
+    {
+        static const Program program = Program::UnderTest();
+        return program;
+    }
 
     // The command that runs the program, with these arguments.
-    static std::vector<std::string> Command(std::vector<std::string> arguments = {})
+    static std::vector<std::string> Command(const std::vector<std::string>& arguments = {})
     {
-        std::vector<std::string> command = {QUORVEX_BINARY};
-        if (WindowsProgram() != nullptr)
-            command = {WINE_BINARY, WindowsProgram()};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
+        return UnderTest().Command(arguments);
     }
 
     // In a sanitizer build, leaks are looked for in the runs on the dummy driver: here SDL
@@ -100,7 +101,7 @@ protected:
     // Under Wine, SDL's own Windows driver draws through Wine's X11 driver.
     static std::vector<std::string> Environment()
     {
-        if (WindowsProgram() != nullptr)
+        if (UnderTest().IsWindows())
             return {"DISPLAY=" + display};
         return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
     }
@@ -168,18 +169,43 @@ protected:
         return picture;
     }
 
-    // The picture is complete once its bottom row is on the window.
-    static Picture WaitForPicture(Process& program, Window window)
+    // How many rows, from the top, are the reference's.
+    static int RowsShownFromTheTop(const Picture& shot)
+    {
+        int rows = 0;
+        while (rows < reference.height && RowShown(shot, rows))
+            ++rows;
+        return rows;
+    }
+
+    static bool BlackFromRow(const Picture& shot, int row)
+    {
+        for (size_t i = size_t(reference.width) * row; i < shot.pixels.size(); ++i) {
+            const Color& pixel = shot.pixels[i];
+            if (pixel.r != 0 || pixel.g != 0 || pixel.b != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // What the window shows once the given row is on it.
+    static Picture WaitForRow(Process& program, Window window, int row)
     {
         const auto end = Clock::now() + 180s;
         Picture shot;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
             shot = Screenshot(window);
-            if (RowShown(shot, reference.height - 1))
+            if (RowShown(shot, row))
                 break;
             std::this_thread::sleep_for(100ms);
         }
         return shot;
+    }
+
+    // The picture is complete once its bottom row is on the window.
+    static Picture WaitForPicture(Process& program, Window window)
+    {
+        return WaitForRow(program, window, reference.height - 1);
     }
 
     // What a window manager's close button sends.
@@ -216,6 +242,23 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(program.Wait(0ms), -1) << "the window must stay open once the picture is complete";
+    AskToClose(window);
+    EXPECT_EQ(program.Wait(10s), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+// Rows appear as they are finished, and each present shows every row finished so far.
+TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
+{
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+
+    constexpr int firstRows = 8;
+    const Picture shot = WaitForRow(program, window, firstRows - 1);
+    const int shown = RowsShownFromTheTop(shot);
+    EXPECT_GE(shown, firstRows);
+    EXPECT_TRUE(BlackFromRow(shot, shown)) << "below the " << shown << " rows shown";
     AskToClose(window);
     EXPECT_EQ(program.Wait(10s), 0);
     EXPECT_EQ(program.Output(), "");
@@ -260,7 +303,7 @@ class QuitTest : public WindowTest, public ::testing::WithParamInterface<QuitCas
 TEST_P(QuitTest, EndsWithStatusZero)
 {
     const QuitCase& c = GetParam();
-    if (c.signal != 0 && WindowsProgram() != nullptr)
+    if (c.signal != 0 && UnderTest().IsWindows())
         GTEST_SKIP() << "Windows has no signals";
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
@@ -295,7 +338,7 @@ TEST_F(WindowTest, WithoutItsVideoDriverItSaysSoInOneLine)
                                 "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(program.Wait(60s), 1);
     std::string output = program.Output();
-    if (WindowsProgram() != nullptr && output.size() >= 2 &&
+    if (UnderTest().IsWindows() && output.size() >= 2 &&
         output.compare(output.size() - 2, 2, "\r\n") == 0)
         output.erase(output.size() - 2, 1);
     EXPECT_EQ(output, "Error in CSDL::Init : no_such_driver not available\n");

@@ -1,0 +1,31 @@
+#include "Program.h"
+
+#include <cstdlib>
+#include <sstream>
+
+Program Program::UnderTest()
+{
+    Program program;
+    program.path = QUORVEX_BINARY;
+    if (const char* path = getenv("QUORVEX_PROGRAM"))
+        program.path = path;
+    if (const char* runner = getenv("QUORVEX_RUNNER")) {
+        std::istringstream words(runner);
+        for (std::string word; words >> word;)
+            program.runner.push_back(word);
+    }
+    return program;
+}
+
+bool Program::IsWindows() const
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+std::vector<std::string> Program::Command(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> command = runner;
+    command.push_back(path);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}

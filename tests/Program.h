@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program under test: this build's own, or the one that QUORVEX_PROGRAM names, started
+// by the command that QUORVEX_RUNNER gives, its words separated by spaces: Wine for the
+// Windows build, qemu for another processor's.
+struct Program {
+    std::vector<std::string> runner;
+    std::string path;
+
+    static Program UnderTest();
+
+    // A Windows program has no signals, and its lines end in CR LF.
+    bool IsWindows() const;
+    bool IsEmulated() const { return !runner.empty(); }
+    std::vector<std::string> Command(const std::vector<std::string>& arguments = {}) const;
+};
