@@ -77,6 +77,13 @@ protected:
 
     static void TearDownTestSuite()
     {
+        // Wine keeps its session, with its connection to this server, a while after its last
+        // program ends, and the next suite's programs would join it. It ends with the server.
+        if (UnderTest().IsWindows()) {
+            const std::string& wine = UnderTest().runner.at(0);
+            Process session({wine.substr(0, wine.rfind('/') + 1) + "wineserver", "-k"}, {});
+            session.Wait(30s);
+        }
         if (x != nullptr)
             XCloseDisplay(x);
         x = nullptr;
