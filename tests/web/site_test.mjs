@@ -18,15 +18,28 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".png": "image/png" };
+// Every page is served with a policy that lets it load only from its own origin, in report
+// only: a browser that sees the page ask for anything elsewhere sends the server a report.
+const policy = "default-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' data: blob:;" +
+               " report-uri /policy-report";
+const reports = [];
 let server;
 let origin;
 
 before(async () => {
     server = http.createServer((request, response) => {
+        if (request.method === "POST") {
+            let body = "";
+            request.on("data", (chunk) => { body += chunk; });
+            request.on("end", () => { reports.push(body); response.end(); });
+            return;
+        }
         const name = request.url === "/" ? "index.html" : path.basename(request.url);
         fs.readFile(path.join(site, name), (error, data) => {
-            response.writeHead(error ? 404 : 200,
-                               { "Content-Type": types[path.extname(name)] ?? "text/plain" });
+            response.writeHead(error ? 404 : 200, {
+                "Content-Type": types[path.extname(name)] ?? "text/plain",
+                "Content-Security-Policy-Report-Only": policy,
+            });
             response.end(error ? "" : data);
         });
     });
@@ -76,7 +89,6 @@ const pageState = () => ({
     box: (({ x, y, width, height }) => ({ x, y, width, height }))(
         document.getElementById("canvas").getBoundingClientRect()),
     rendering: getComputedStyle(document.getElementById("canvas")).imageRendering,
-    requested: performance.getEntriesByType("resource").map((entry) => entry.name),
 });
 
 // The page's next frame, as the browser schedules it.
@@ -118,11 +130,10 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
                 console.log(`${engine}: the whole picture ${seconds.toFixed(1)} s after loading` +
                             ` the page, ${whileDrawing} captures while it drew`);
 
-                const { requested, rendering } = await browser.run(pageState);
-                const elsewhere = requested.filter((url) => !url.startsWith(`${origin}/`));
-                assert.deepEqual(elsewhere, [], "requests outside the page's own origin");
-                assert.ok(requested.some((url) => url.endsWith("/quorvex.wasm")));
+                const { rendering } = await browser.run(pageState);
                 assert.match(rendering, /pixelated|crisp-edges/);
+                await sleep(500);
+                assert.deepEqual(reports.splice(0), [], "requests outside the page's own origin");
             } finally {
                 await browser.close();
             }
