@@ -12,7 +12,8 @@ import { decodePng } from "./png.mjs";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Chromium draws WebGL with SwiftShader, Firefox with Mesa in a window under Xvfb (headless,
-// it may have none). Without WebGL, each is told to have none.
+// it may have none). Without WebGL, each is told to have none. Chromium runs as root, as on
+// a CI machine, only without its sandbox.
 async function launchPuppeteer(engine, { webgl }) {
     const options = engine === "chromium"
         ? {
