@@ -1,46 +1,17 @@
 // The three engines behind one small interface: open a page at a size, read its title, run
-// a script in it, capture what its viewport shows. Chromium and Firefox are driven with
-// puppeteer-core, over the DevTools protocol and WebDriver BiDi; WebKitGTK's MiniBrowser over
-// plain WebDriver, through WebKitWebDriver. Each is the machine's own Debian package.
-import puppeteer from "puppeteer-core";
+// a script in it, capture what its viewport shows. Each is the machine's own Debian package,
+// driven with nothing but node: Chromium and WebKitGTK's MiniBrowser over WebDriver, through
+// chromedriver and WebKitWebDriver; Firefox over Marionette, the protocol that its own
+// WebDriver server would speak to it.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
+import os from "node:os";
+import path from "node:path";
 
 import { decodePng } from "./png.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Chromium draws WebGL with SwiftShader, Firefox with Mesa in a window under Xvfb (headless,
-// it may have none). Without WebGL, each is told to have none. Chromium runs as root, as on
-// a CI machine, only without its sandbox.
-async function launchPuppeteer(engine, { webgl }) {
-    const options = engine === "chromium"
-        ? {
-            executablePath: "/usr/bin/chromium",
-            headless: true,
-            args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                   ...(webgl ? [] : ["--disable-webgl", "--disable-3d-apis"])],
-        }
-        : {
-            browser: "firefox",
-            executablePath: "/usr/bin/firefox-esr",
-            headless: !webgl,
-            extraPrefsFirefox: webgl ? {} : { "webgl.disabled": true },
-        };
-    const browser = await puppeteer.launch(options);
-    const page = await browser.newPage();
-    return {
-        async open(url, width, height) {
-            await page.setViewport({ width, height });
-            await page.goto(url);
-        },
-        title: () => page.title(),
-        run: (script) => page.evaluate(script),
-        capture: async () => decodePng(Buffer.from(await page.screenshot({ type: "png" }))),
-        close: () => browser.close(),
-    };
-}
 
 function freePort() {
     return new Promise((resolve) => {
@@ -51,49 +22,40 @@ function freePort() {
     });
 }
 
-function miniBrowser() {
-    for (const lib of fs.readdirSync("/usr/lib")) {
-        for (const version of ["4.1", "4.0"]) {
-            const path = `/usr/lib/${lib}/webkit2gtk-${version}/MiniBrowser`;
-            if (fs.existsSync(path))
-                return path;
+async function retry(attempt) {
+    for (let tries = 0;; ++tries) {
+        try {
+            return await attempt();
+        } catch (error) {
+            if (tries > 100)
+                throw error;
+            await sleep(200);
         }
     }
-    throw new Error("no MiniBrowser: Debian's webkit2gtk-driver brings it");
 }
 
-// WebKitGTK's element screenshot of a WebGL canvas is not what the window shows, so the
-// whole viewport is captured, as for the others.
-async function launchWebKit() {
+// A script run in the page: it may return a promise, and the result is what it resolves to.
+const asyncScript = (script) =>
+    `const done = arguments[arguments.length - 1];
+     Promise.resolve((${script})()).then(done, (error) => done(String(error)));`;
+
+// A WebDriver server for one browser, started on a free port, with one session.
+async function webDriver(command, capabilities) {
     const port = await freePort();
-    const driver = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
-    const call = async (method, path, body) => {
-        const response = await fetch(`http://127.0.0.1:${port}${path}`, {
+    const server = spawn(command, [`--port=${port}`], { stdio: "ignore" });
+    const call = async (method, where, body) => {
+        const response = await fetch(`http://127.0.0.1:${port}${where}`, {
             method,
             headers: { "Content-Type": "application/json" },
             body: body && JSON.stringify(body),
         });
         const { value } = await response.json();
         if (!response.ok)
-            throw new Error(`WebDriver ${method} ${path}: ${value.message}`);
+            throw new Error(`WebDriver ${method} ${where}: ${value.message}`);
         return value;
     };
-    let session;
-    for (let tries = 0; !session; ++tries) {
-        try {
-            session = await call("POST", "/session", {
-                capabilities: {
-                    alwaysMatch: {
-                        "webkitgtk:browserOptions": { binary: miniBrowser(), args: ["--automation"] },
-                    },
-                },
-            });
-        } catch (error) {
-            if (tries > 50)
-                throw error;
-            await sleep(200);
-        }
-    }
+    const session = await retry(() => call("POST", "/session",
+                                           { capabilities: { alwaysMatch: capabilities } }));
     const at = `/session/${session.sessionId}`;
     return {
         async open(url, width, height) {
@@ -101,19 +63,115 @@ async function launchWebKit() {
             await call("POST", `${at}/url`, { url });
         },
         title: () => call("GET", `${at}/title`),
-        run: (script) => call("POST", `${at}/execute/async`, {
-            script: `const done = arguments[0];
-                     Promise.resolve((${script})()).then(done, (error) => done(String(error)));`,
-            args: [],
-        }),
-        capture: async () => decodePng(Buffer.from(await call("GET", `${at}/screenshot`), "base64")),
+        run: (script) => call("POST", `${at}/execute/async`,
+                              { script: asyncScript(script), args: [] }),
+        capture: async () => decodePng(Buffer.from(await call("GET", `${at}/screenshot`),
+                                                   "base64")),
         async close() {
             await call("DELETE", at).catch(() => {});
-            driver.kill();
+            server.kill();
+        },
+    };
+}
+
+// Chromium draws WebGL with SwiftShader. It runs as root, as on a CI machine, only without
+// its sandbox.
+function chromium({ webgl }) {
+    return webDriver("/usr/bin/chromedriver", {
+        "goog:chromeOptions": {
+            binary: "/usr/bin/chromium",
+            args: ["--headless=new", "--no-sandbox", "--use-angle=swiftshader",
+                   "--enable-unsafe-swiftshader",
+                   ...(webgl ? [] : ["--disable-webgl", "--disable-3d-apis"])],
+        },
+    });
+}
+
+function miniBrowser() {
+    for (const lib of fs.readdirSync("/usr/lib")) {
+        for (const version of ["4.1", "4.0"]) {
+            const binary = `/usr/lib/${lib}/webkit2gtk-${version}/MiniBrowser`;
+            if (fs.existsSync(binary))
+                return binary;
+        }
+    }
+    throw new Error("no MiniBrowser: Debian's webkit2gtk-driver brings it");
+}
+
+// WebKitGTK's screenshot of a WebGL canvas element is not what its window shows, so the
+// whole viewport is captured, as for the others.
+function webkit() {
+    return webDriver("/usr/bin/WebKitWebDriver", {
+        "webkitgtk:browserOptions": { binary: miniBrowser(), args: ["--automation"] },
+    });
+}
+
+// Marionette's messages are [0, id, command, parameters] out and [1, id, error, result]
+// back, each sent as its length in bytes, a colon and the JSON.
+async function marionette(port) {
+    const socket = await retry(() => new Promise((resolve, reject) => {
+        const attempt = net.connect(port, "127.0.0.1", () => resolve(attempt));
+        attempt.once("error", reject);
+    }));
+    let received = Buffer.alloc(0);
+    const waiting = [];
+    socket.on("data", (chunk) => {
+        received = Buffer.concat([received, chunk]);
+        for (let colon; (colon = received.indexOf(":")) > 0;) {
+            const length = Number(received.toString("latin1", 0, colon));
+            if (received.length < colon + 1 + length)
+                break;
+            const message = JSON.parse(received.toString("utf8", colon + 1, colon + 1 + length));
+            received = received.subarray(colon + 1 + length);
+            waiting.shift()(message);
+        }
+    });
+    const next = () => new Promise((resolve) => waiting.push(resolve));
+    await next();  // the greeting
+    let id = 0;
+    return async (command, parameters = {}) => {
+        const json = JSON.stringify([0, ++id, command, parameters]);
+        socket.write(`${Buffer.byteLength(json)}:${json}`);
+        const [, , error, result] = await next();
+        if (error)
+            throw new Error(`Marionette ${command}: ${error.message}`);
+        return result;
+    };
+}
+
+// Firefox draws WebGL with Mesa in a window under Xvfb; headless, it may have none. Without
+// WebGL, it is told to have none.
+async function firefox({ webgl }) {
+    const port = await freePort();
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-firefox-"));
+    fs.writeFileSync(path.join(profile, "user.js"),
+                     [`user_pref("marionette.port", ${port});`,
+                      `user_pref("webgl.disabled", ${!webgl});`,
+                      `user_pref("browser.shell.checkDefaultBrowser", false);`].join("\n"));
+    const browser = spawn("/usr/bin/firefox-esr",
+                          ["--marionette", "--no-remote", "--profile", profile,
+                           ...(webgl ? [] : ["--headless"])],
+                          { stdio: "ignore" });
+    const call = await marionette(port);
+    await call("WebDriver:NewSession", {});
+    return {
+        async open(url, width, height) {
+            await call("WebDriver:SetWindowRect", { width, height });
+            await call("WebDriver:Navigate", { url });
+        },
+        title: async () => (await call("WebDriver:GetTitle")).value,
+        run: async (script) => (await call("WebDriver:ExecuteAsyncScript",
+                                           { script: asyncScript(script), args: [] })).value,
+        capture: async () => decodePng(Buffer.from(
+            (await call("WebDriver:TakeScreenshot", { full: false })).value, "base64")),
+        async close() {
+            await call("Marionette:Quit").catch(() => {});
+            browser.kill();
+            fs.rmSync(profile, { recursive: true, force: true });
         },
     };
 }
 
 export function launch(engine, { webgl = true } = {}) {
-    return engine === "webkit" ? launchWebKit() : launchPuppeteer(engine, { webgl });
+    return { chromium, firefox, webkit }[engine]({ webgl });
 }

@@ -89,6 +89,7 @@ const pageState = () => ({
     box: (({ x, y, width, height }) => ({ x, y, width, height }))(
         document.getElementById("canvas").getBoundingClientRect()),
     rendering: getComputedStyle(document.getElementById("canvas")).imageRendering,
+    pageWidth: document.documentElement.clientWidth,
 });
 
 // The page's next frame, as the browser schedules it.
@@ -146,8 +147,9 @@ describe("a narrow page", () => {
         const browser = await launch("chromium");
         try {
             await browser.open(`${origin}/`, 640, 600);
-            const { box } = await browser.run(pageState);
-            assert.deepEqual([box.width, box.height], [640, 360]);
+            const { box, pageWidth } = await browser.run(pageState);
+            assert.ok(pageWidth < width);
+            assert.deepEqual([box.width, box.height], [pageWidth, pageWidth * height / width]);
         } finally {
             await browser.close();
         }
