@@ -228,6 +228,24 @@ protected:
         XSendEvent(x, window, False, NoEventMask, &event);
         XFlush(x);
     }
+
+    static void CloseAndExpectStatusZero(Process& program, Window window)
+    {
+        AskToClose(window);
+        EXPECT_EQ(program.Wait(10s), 0);
+        EXPECT_EQ(program.Output(), "");
+    }
+
+    // The close must not wait behind the events that came before it.
+    static void ExpectClosedPromptly(Process& program, Window window, const char* behind)
+    {
+        const auto asked = Clock::now();
+        AskToClose(window);
+        EXPECT_EQ(program.Wait(5s), 0) << "still running 5 s after the close";
+        const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+        printf("closed %.3f s after the request, behind %s\n", seconds, behind);
+        RecordProperty("close_seconds", std::to_string(seconds));
+    }
 };
 
 Process* WindowTest::server = nullptr;
@@ -249,9 +267,7 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(program.Wait(0ms), -1) << "the window must stay open once the picture is complete";
-    AskToClose(window);
-    EXPECT_EQ(program.Wait(10s), 0);
-    EXPECT_EQ(program.Output(), "");
+    CloseAndExpectStatusZero(program, window);
 }
 
 // Rows appear as they are finished, and each present shows every row finished so far.
@@ -266,9 +282,7 @@ TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
     const int shown = RowsShownFromTheTop(shot);
     EXPECT_GE(shown, firstRows);
     EXPECT_TRUE(BlackFromRow(shot, shown)) << "below the " << shown << " rows shown";
-    AskToClose(window);
-    EXPECT_EQ(program.Wait(10s), 0);
-    EXPECT_EQ(program.Output(), "");
+    CloseAndExpectStatusZero(program, window);
 }
 
 // Every mouse motion over the window is an event; none may queue ahead of the close.
@@ -284,12 +298,7 @@ TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
     XSync(x, False);
     std::this_thread::sleep_for(100ms);
 
-    const auto asked = Clock::now();
-    AskToClose(window);
-    EXPECT_EQ(program.Wait(5s), 0) << "still running 5 s after the close";
-    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
-    printf("closed %.3f s after the request, behind 1000 mouse moves\n", seconds);
-    RecordProperty("close_seconds", std::to_string(seconds));
+    ExpectClosedPromptly(program, window, "1000 mouse moves");
 }
 
 enum class Moment { rendering, waiting };
@@ -441,12 +450,6 @@ protected:
         return wrong;
     }
 
-    static void CloseAndExpectStatusZero(Process& program, Window window)
-    {
-        AskToClose(window);
-        EXPECT_EQ(program.Wait(10s), 0);
-        EXPECT_EQ(program.Output(), "");
-    }
 };
 
 Process* WindowManagerTest::manager = nullptr;
@@ -505,12 +508,7 @@ TEST_F(WindowManagerTest, ClosesPromptlyAfterABurstOfWindowMoves)
     XSync(x, False);
     std::this_thread::sleep_for(100ms);
 
-    const auto asked = Clock::now();
-    AskToClose(window);
-    EXPECT_EQ(program.Wait(5s), 0) << "still running 5 s after the close";
-    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
-    printf("closed %.3f s after the request, behind 1000 window moves\n", seconds);
-    RecordProperty("close_seconds", std::to_string(seconds));
+    ExpectClosedPromptly(program, window, "1000 window moves");
 }
 
 }  // namespace
