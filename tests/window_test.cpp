@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,40 @@ protected:
         return 0;
     }
 
+    // What was on the screen when no window showed the first row, for the failure's message.
+    static std::string NothingShown(Process& program)
+    {
+        std::ostringstream seen;
+        const Window window = FindWindow(DefaultRootWindow(x), "Quorvex");
+        XWindowAttributes attributes;
+        if (window == 0) {
+            seen << "no window titled Quorvex";
+        } else if (!XGetWindowAttributes(x, window, &attributes)) {
+            seen << "the window titled Quorvex went away";
+        } else {
+            static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+            seen << "the window titled Quorvex is " << states[attributes.map_state] << ", "
+                 << attributes.width << "x" << attributes.height;
+            if (attributes.map_state == IsViewable) {
+                Picture firstRow = Screenshot(window);
+                firstRow.height = 1;
+                firstRow.pixels.resize(size_t(firstRow.width));
+                Picture wanted = reference;
+                wanted.height = 1;
+                wanted.pixels.resize(size_t(wanted.width));
+                seen << ", and its first row is not the reference's: "
+                     << Differences(firstRow, wanted);
+            }
+        }
+        const int status = program.Wait(0ms);
+        if (status == -1)
+            seen << "; the program is still running";
+        else
+            seen << "; the program ended with status " << status << ", printing \""
+                 << program.Output() << "\"";
+        return seen.str();
+    }
+
     static bool RowShown(const Picture& shot, int row)
     {
         const size_t start = size_t(reference.width) * row;
@@ -258,7 +293,7 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 {
     Process program(Command({"--ignored", "arguments"}), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
 
     const Picture shot = WaitForPicture(program, window);
     EXPECT_EQ(Differences(shot, reference), "");
@@ -275,7 +310,7 @@ TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
 
     constexpr int firstRows = 8;
     const Picture shot = WaitForRow(program, window, firstRows - 1);
@@ -290,7 +325,7 @@ TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     for (int i = 0; i < 1000; ++i)
@@ -323,7 +358,7 @@ TEST_P(QuitTest, EndsWithStatusZero)
         GTEST_SKIP() << "Windows has no signals";
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     if (c.moment == Moment::waiting) {
         EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     }
@@ -399,6 +434,12 @@ protected:
         ASSERT_EQ(serverError, "");
     }
 
+    // Without it the window is never mapped, and what the test saw means nothing.
+    void TearDown() override
+    {
+        EXPECT_EQ(manager->Wait(0ms), -1) << "the window manager ended during the test";
+    }
+
     // Another window over the whole screen, white, until it is destroyed.
     static Window Cover()
     {
@@ -458,7 +499,7 @@ TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAnotherWindowCoveredIt)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     Uncover(Cover());
@@ -470,7 +511,7 @@ TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAMinimizeAndRestore)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     XIconifyWindow(x, window, DefaultScreen(x));
@@ -489,7 +530,7 @@ TEST_F(WindowManagerTest, ACoverWhileItDrawsLeavesTheFinishedPictureWhole)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     Uncover(Cover());
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     CloseAndExpectStatusZero(program, window);
@@ -500,7 +541,7 @@ TEST_F(WindowManagerTest, ClosesPromptlyAfterABurstOfWindowMoves)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << "no window titled Quorvex showing its first row";
+    ASSERT_NE(window, 0u) << NothingShown(program);
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     for (int i = 0; i < 1000; ++i)
