@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -164,14 +165,15 @@ protected:
             seen << "the window titled Quorvex is " << states[attributes.map_state] << ", "
                  << attributes.width << "x" << attributes.height;
             if (attributes.map_state == IsViewable) {
-                Picture firstRow = Screenshot(window);
-                firstRow.height = 1;
-                firstRow.pixels.resize(size_t(firstRow.width));
-                Picture wanted = reference;
-                wanted.height = 1;
-                wanted.pixels.resize(size_t(wanted.width));
-                seen << ", and its first row is not the reference's: "
-                     << Differences(firstRow, wanted);
+                const auto firstRow = [](Picture picture) {
+                    picture.height = std::min(picture.height, 1);
+                    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+                    return picture;
+                };
+                const std::string wrong =
+                    Differences(firstRow(Screenshot(window)), firstRow(reference));
+                seen << ", and its first row "
+                     << (wrong.empty() ? "is the reference's by now" : "differs: " + wrong);
             }
         }
         const int status = program.Wait(0ms);
