@@ -162,8 +162,12 @@ protected:
             seen << "the window titled Quorvex went away";
         } else {
             static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+            int left = 0, top = 0;
+            Window child;
+            XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
             seen << "the window titled Quorvex is " << states[attributes.map_state] << ", "
-                 << attributes.width << "x" << attributes.height;
+                 << attributes.width << "x" << attributes.height << " at (" << left << ", "
+                 << top << ") on the screen";
             if (attributes.map_state == IsViewable) {
                 const auto firstRow = [](Picture picture) {
                     picture.height = std::min(picture.height, 1);
