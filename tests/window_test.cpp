@@ -440,10 +440,13 @@ protected:
         ASSERT_EQ(serverError, "");
     }
 
-    // Without it the window is never mapped, and what the test saw means nothing.
+    // A window manager that ended during the test may have taken the window's map request
+    // with it, and the test would not then show what it says.
     void TearDown() override
     {
-        EXPECT_EQ(manager->Wait(0ms), -1) << "the window manager ended during the test";
+        if (manager != nullptr) {
+            EXPECT_EQ(manager->Wait(0ms), -1) << "the window manager ended during the test";
+        }
     }
 
     // Another window over the whole screen, white, until it is destroyed.
