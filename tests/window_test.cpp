@@ -417,13 +417,18 @@ protected:
         StartSuite(std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24");
         if (x == nullptr)
             return;
-        manager = new Process({OPENBOX_BINARY, "--sm-disable"}, {"DISPLAY=" + display});
-        // Running once it has claimed the screen's window manager selection.
-        const Atom selection = XInternAtom(x, "WM_S0", False);
+        // Openbox claims the screen's window manager selection before it is ready, and a
+        // window mapped in between is often never shown: SDL would wait for it for ever. Once
+        // ready, it runs its startup command.
+        const std::string ready =
+            ::testing::TempDir() + "quorvex-openbox-ready-" + std::to_string(getpid());
+        std::remove(ready.c_str());
+        manager = new Process({OPENBOX_BINARY, "--sm-disable", "--startup", "touch " + ready},
+                              {"DISPLAY=" + display});
         const auto end = Clock::now() + 20s;
-        while (Clock::now() < end && XGetSelectionOwner(x, selection) == 0)
+        while (Clock::now() < end && manager->Wait(0ms) == -1 && access(ready.c_str(), F_OK) != 0)
             std::this_thread::sleep_for(20ms);
-        if (XGetSelectionOwner(x, selection) == 0)
+        if (std::remove(ready.c_str()) != 0)
             serverError = "the window manager " OPENBOX_BINARY " did not start";
     }
 
