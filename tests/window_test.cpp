@@ -135,9 +135,10 @@ protected:
         return found;
     }
 
-    // The window once its first row is shown. SDL replaces the window it first makes when
-    // the OpenGL renderer needs another kind, so an earlier one may vanish, taking any close
-    // request sent to it along.
+    // The window once its first row is shown; without one, 0 and a failure that says what
+    // there was instead. SDL replaces the window it first makes when the OpenGL renderer
+    // needs another kind, so an earlier one may vanish, taking any close request sent to it
+    // along.
     static Window WaitForWindow(Process& program)
     {
         const auto end = Clock::now() + 60s;
@@ -147,6 +148,7 @@ protected:
                 return window;
             std::this_thread::sleep_for(20ms);
         }
+        ADD_FAILURE() << "no window showed the reference's first row: " << NothingShown(program);
         return 0;
     }
 
@@ -299,7 +301,7 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
 {
     Process program(Command({"--ignored", "arguments"}), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
 
     const Picture shot = WaitForPicture(program, window);
     EXPECT_EQ(Differences(shot, reference), "");
@@ -316,7 +318,7 @@ TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
 
     constexpr int firstRows = 8;
     const Picture shot = WaitForRow(program, window, firstRows - 1);
@@ -331,7 +333,7 @@ TEST_F(WindowTest, ClosesPromptlyAfterTheMouseMovedOverIt)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     for (int i = 0; i < 1000; ++i)
@@ -364,7 +366,7 @@ TEST_P(QuitTest, EndsWithStatusZero)
         GTEST_SKIP() << "Windows has no signals";
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     if (c.moment == Moment::waiting) {
         EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     }
@@ -513,7 +515,7 @@ TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAnotherWindowCoveredIt)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     Uncover(Cover());
@@ -525,7 +527,7 @@ TEST_F(WindowManagerTest, TheFinishedPictureReturnsAfterAMinimizeAndRestore)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     ASSERT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     XIconifyWindow(x, window, DefaultScreen(x));
@@ -544,7 +546,7 @@ TEST_F(WindowManagerTest, ACoverWhileItDrawsLeavesTheFinishedPictureWhole)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     Uncover(Cover());
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     CloseAndExpectStatusZero(program, window);
@@ -555,7 +557,7 @@ TEST_F(WindowManagerTest, ClosesPromptlyAfterABurstOfWindowMoves)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
-    ASSERT_NE(window, 0u) << NothingShown(program);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
     for (int i = 0; i < 1000; ++i)
