@@ -11,7 +11,7 @@ import path from "node:path";
 
 import { decodePng } from "./png.mjs";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function freePort() {
     return new Promise((resolve) => {

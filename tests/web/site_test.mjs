@@ -8,13 +8,12 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
-import { launch } from "./browsers.mjs";
+import { launch, sleep } from "./browsers.mjs";
 import { decodePng } from "./png.mjs";
 
 const site = path.resolve(process.argv[2] ?? "build/web/site");
 const reference = decodePng(fs.readFileSync(new URL("../data/expected.png", import.meta.url)));
 const { width, height } = reference;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".png": "image/png" };
