@@ -32,7 +32,7 @@ TEST(Newton, PixelsMapOntoThePlane)
     const std::vector<Case> cases = {
         {640, 360, 0, 0},
         {0, 0, -640 * h, -1.5},  // the top of the picture has negative imaginary parts
-        {1279, 719, 639 * h, 359 * h},
+        {1279, 719, 0x1.54ccccccccccdp+1, 0x1.7eeeeeeeeeeefp+0},  // 639 h and 359 h
         // A multiplication by the step, not a division by 240: they differ in the last bit.
         {663, 361, 0x1.8888888888888p-4, 0x1.1111111111111p-8},
     };
@@ -74,9 +74,18 @@ TEST(Newton, ShadeDarkensByTheLogarithmOfTheSteps)
 
 TEST(Newton, EachTableEntryTakesItsOwnColourAfterOneStep)
 {
-    for (int k = 0; k < rootCount; ++k)
-        EXPECT_TRUE(Equal(NewtonColor(roots[k]), palette[k])) << "root " << k;
-    EXPECT_TRUE(IsColor(NewtonColor(Complex(-1, 0)), 255, 0, 128));
+    struct Case {
+        Complex z;
+        int r, g, b;
+    };
+    const double s = 1.4142;
+    const std::vector<Case> cases = {
+        {{-1, 0}, 255, 0, 128}, {{1, 0}, 0, 255, 0},  {{0, -1}, 255, 128, 0},
+        {{0, 1}, 0, 0, 255},    {{s, s}, 0, 128, 255}, {{-s, s}, 128, 0, 255},
+        {{s, -s}, 255, 255, 0}, {{-s, -s}, 255, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(IsColor(NewtonColor(c.z), c.r, c.g, c.b)) << c.z.re << " " << c.z.im;
 }
 
 TEST(Newton, AMatchAfterTheSecondStepIsShadedForTwoSteps)

@@ -258,6 +258,17 @@ protected:
         return WaitForRow(program, window, reference.height - 1);
     }
 
+    // The most rows any capture shows from now until the program ends.
+    static int MostRowsShownUntilItEnds(Process& program, Window window)
+    {
+        int most = 0;
+        const auto end = Clock::now() + 10s;
+        while (Clock::now() < end && program.Wait(0ms) == -1)
+            most = std::max(most, RowsShownFromTheTop(Screenshot(window)));
+        return most;
+    }
+    static constexpr int rowsOnTheWay = 60;
+
     // What a window manager's close button sends.
     static void AskToClose(Window window)
     {
@@ -324,6 +335,7 @@ TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
     const Picture shot = WaitForRow(program, window, firstRows - 1);
     const int shown = RowsShownFromTheTop(shot);
     EXPECT_GE(shown, firstRows);
+    EXPECT_LT(shown, reference.height) << "the capture was not taken while it drew";
     EXPECT_TRUE(BlackFromRow(shot, shown)) << "below the " << shown << " rows shown";
     CloseAndExpectStatusZero(program, window);
 }
@@ -371,10 +383,17 @@ TEST_P(QuitTest, EndsWithStatusZero)
         EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     }
 
+    const int shownBefore = RowsShownFromTheTop(Screenshot(window));
     if (c.signal != 0)
         program.Signal(c.signal);
     else
         AskToClose(window);
+    if (c.moment == Moment::rendering) {
+        // It stops after the row it is drawing; the margin is for the rows drawn while the
+        // capture above was taken and the quit was on its way.
+        EXPECT_LE(MostRowsShownUntilItEnds(program, window), shownBefore + rowsOnTheWay)
+            << "it went on drawing after the quit, from row " << shownBefore;
+    }
     EXPECT_EQ(program.Wait(10s), 0);
     EXPECT_EQ(program.Output(), "");
 }
@@ -504,6 +523,8 @@ protected:
                 break;
             std::this_thread::sleep_for(50ms);
         }
+        if (program.Wait(0ms) != -1)
+            return "the program ended";
         return wrong;
     }
 
@@ -552,20 +573,30 @@ TEST_F(WindowManagerTest, ACoverWhileItDrawsLeavesTheFinishedPictureWhole)
     CloseAndExpectStatusZero(program, window);
 }
 
-// A window that is dragged sends a window event for every move.
-TEST_F(WindowManagerTest, ClosesPromptlyAfterABurstOfWindowMoves)
+// Every time the pointer crosses into or out of the window is a window event of its own,
+// which SDL does not fold into the next as it does a window's moves.
+TEST_F(WindowManagerTest, ClosesPromptlyAfterThePointerCrossedItTwoThousandTimes)
 {
     Process program(Command(), Environment());
     const Window window = WaitForWindow(program);
     ASSERT_NE(window, 0u);
     EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
 
-    for (int i = 0; i < 1000; ++i)
-        XMoveWindow(x, window, i % 200, i % 100);
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    const int insideX = left + reference.width / 2, insideY = top + reference.height / 2;
+    // The screen's corner farthest from the window.
+    const int outsideX = left > screenWidth - left - reference.width ? 0 : screenWidth - 1;
+    const int outsideY = top > screenHeight - top - reference.height ? 0 : screenHeight - 1;
+    for (int i = 0; i < 1000; ++i) {
+        XTestFakeMotionEvent(x, DefaultScreen(x), insideX, insideY, CurrentTime);
+        XTestFakeMotionEvent(x, DefaultScreen(x), outsideX, outsideY, CurrentTime);
+    }
     XSync(x, False);
     std::this_thread::sleep_for(100ms);
 
-    ExpectClosedPromptly(program, window, "1000 window moves");
+    ExpectClosedPromptly(program, window, "2000 crossings of the pointer");
 }
 
 }  // namespace
