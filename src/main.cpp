@@ -14,14 +14,16 @@ int main(int, char**)
         for (int x = 0; x < pictureWidth; ++x)
             screen.SetPixel(x, y, NewtonColor(PlanePoint(x, y)));
         screen.Present();
+        // That present answered every exposure so far.
+        events.TakeExposure();
         events.Poll();
         if (events.IsQuit())
             break;
     }
 
     // Without a compositor the window system keeps nothing of a window that was covered or
-    // minimized, and asks for it to be drawn again. While drawing, the next row's present
-    // does that anyway.
+    // minimized, and asks for it to be drawn again: once for each exposure after the last
+    // present.
     while (!events.IsQuit()) {
         events.Poll();
         if (events.TakeExposure())

@@ -29,3 +29,10 @@ std::vector<std::string> Program::Command(const std::vector<std::string>& argume
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
+
+std::vector<std::string> Program::Probed(const std::string& trace) const
+{
+    const char* probe = getenv("QUORVEX_PROBE") != nullptr ? getenv("QUORVEX_PROBE") : SDL_PROBE;
+    return {(IsEmulated() ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + std::string(probe),
+            "PROBE_TRACE=" + trace};
+}

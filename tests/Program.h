@@ -16,4 +16,8 @@ struct Program {
     bool IsWindows() const;
     bool IsEmulated() const { return !runner.empty(); }
     std::vector<std::string> Command(const std::vector<std::string>& arguments = {}) const;
+    // The environment that puts the probe in front of the program's SDL, tracing into the
+    // given file: the probe built for the program's processor (QUORVEX_PROBE) or this
+    // build's, in the emulated program rather than in its emulator.
+    std::vector<std::string> Probed(const std::string& trace) const;
 };

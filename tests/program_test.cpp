@@ -32,13 +32,9 @@ Outcome RunProbed(std::vector<std::string> environment, bool software = true,
 {
     const std::string trace = ::testing::TempDir() + "quorvex-trace-" + std::to_string(getpid());
     remove(trace.c_str());
-    // The probe built for the program's processor (QUORVEX_PROBE), put in front of SDL in
-    // the emulated program rather than in its emulator.
     const Program under = Program::UnderTest();
-    const char* probe = getenv("QUORVEX_PROBE") != nullptr ? getenv("QUORVEX_PROBE") : SDL_PROBE;
-    environment.push_back((under.IsEmulated() ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") +
-                          std::string(probe));
-    environment.push_back("PROBE_TRACE=" + trace);
+    const std::vector<std::string> probed = under.Probed(trace);
+    environment.insert(environment.end(), probed.begin(), probed.end());
     if (software)
         environment.push_back("SDL_RENDER_DRIVER=software");
     // In a sanitizer build the probe comes before the sanitizer's runtime. Leaks are looked

@@ -258,6 +258,46 @@ protected:
         return WaitForRow(program, window, reference.height - 1);
     }
 
+    // Another window over the whole screen, white, until it is destroyed.
+    static Window Cover()
+    {
+        const int screen = DefaultScreen(x);
+        XSetWindowAttributes attributes = {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(x, screen);
+        const Window cover =
+            XCreateWindow(x, DefaultRootWindow(x), 0, 0, unsigned(DisplayWidth(x, screen)),
+                          unsigned(DisplayHeight(x, screen)), 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(x, cover);
+        XSync(x, False);
+        std::this_thread::sleep_for(300ms);
+        return cover;
+    }
+
+    static void Uncover(Window cover)
+    {
+        XDestroyWindow(x, cover);
+        XSync(x, False);
+    }
+
+    // What the window shows once it has had a moment to draw itself again, and how many of
+    // its pixels are wrong then.
+    static std::string ShownAgain(Process& program, Window window)
+    {
+        const auto end = Clock::now() + 5s;
+        std::string wrong;
+        while (Clock::now() < end && program.Wait(0ms) == -1) {
+            wrong = Differences(Screenshot(window), reference);
+            if (wrong.empty())
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        if (program.Wait(0ms) != -1)
+            return "the program ended";
+        return wrong;
+    }
+
     // The most rows any capture shows from now until the program ends.
     static int MostRowsShownUntilItEnds(Process& program, Window window)
     {
@@ -408,6 +448,61 @@ INSTANTIATE_TEST_SUITE_P(, QuitTest,
                              return std::string(info.param.name);
                          });
 
+// Each present answers every exposure before it: the one of the window's first map comes
+// while it draws, and the next row's present shows the window anyway. Only an exposure after
+// the last row's present asks for one more.
+struct PresentsCase {
+    const char* name;
+    bool coveredWhileWaiting;
+    int presents;
+};
+
+void PrintTo(const PresentsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PresentsTest : public WindowTest, public ::testing::WithParamInterface<PresentsCase> {};
+
+TEST_P(PresentsTest, OneForEachRowAndOneForEachExposureAfterTheLast)
+{
+    if (UnderTest().IsWindows())
+        GTEST_SKIP() << "the probe is a Linux library";
+    const std::string trace =
+        ::testing::TempDir() + "quorvex-window-trace-" + std::to_string(getpid());
+    std::remove(trace.c_str());
+    std::vector<std::string> environment = Environment();
+    for (const std::string& entry : UnderTest().Probed(trace))
+        environment.push_back(entry);
+    // The probe comes before a sanitizer's runtime.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
+    Process program(Command(), environment);
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
+    if (GetParam().coveredWhileWaiting) {
+        Uncover(Cover());
+        EXPECT_EQ(ShownAgain(program, window), "") << "after another window covered it";
+    }
+    // Time for a present that should not come.
+    std::this_thread::sleep_for(500ms);
+    CloseAndExpectStatusZero(program, window);
+
+    std::ifstream lines(trace);
+    int presents = 0;
+    for (std::string line; std::getline(lines, line);)
+        presents += line == "RenderPresent";
+    std::remove(trace.c_str());
+    EXPECT_EQ(presents, GetParam().presents);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PresentsTest,
+                         ::testing::Values(PresentsCase{"APlainRun", false, 720},
+                                           PresentsCase{"ACoverWhileWaiting", true, 721}),
+                         [](const ::testing::TestParamInfo<PresentsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Lines end in CR LF on Windows.
 TEST_F(WindowTest, WithoutItsVideoDriverItSaysSoInOneLine)
 {
@@ -475,28 +570,6 @@ protected:
         }
     }
 
-    // Another window over the whole screen, white, until it is destroyed.
-    static Window Cover()
-    {
-        XSetWindowAttributes attributes = {};
-        attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        const Window cover =
-            XCreateWindow(x, DefaultRootWindow(x), 0, 0, screenWidth, screenHeight, 0,
-                          CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWBackPixel, &attributes);
-        XMapRaised(x, cover);
-        XSync(x, False);
-        std::this_thread::sleep_for(300ms);
-        return cover;
-    }
-
-    static void Uncover(Window cover)
-    {
-        XDestroyWindow(x, cover);
-        XSync(x, False);
-    }
-
     static bool Viewable(Window window)
     {
         XWindowAttributes attributes;
@@ -510,24 +583,6 @@ protected:
             std::this_thread::sleep_for(20ms);
         return Viewable(window) == viewable;
     }
-
-    // What the window shows once it has had a moment to draw itself again, and how many of
-    // its pixels are wrong then.
-    static std::string ShownAgain(Process& program, Window window)
-    {
-        const auto end = Clock::now() + 5s;
-        std::string wrong;
-        while (Clock::now() < end && program.Wait(0ms) == -1) {
-            wrong = Differences(Screenshot(window), reference);
-            if (wrong.empty())
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-        if (program.Wait(0ms) != -1)
-            return "the program ended";
-        return wrong;
-    }
-
 };
 
 Process* WindowManagerTest::manager = nullptr;
