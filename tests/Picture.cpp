@@ -8,6 +8,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -70,4 +71,42 @@ std::string Differences(const Picture& got, const Picture& want)
     if (count > 0)
         text << count << " of " << got.pixels.size() << " pixels differ";
     return text.str();
+}
+
+bool RowMatches(const Picture& shot, const Picture& reference, int row)
+{
+    const size_t start = size_t(reference.width) * size_t(row);
+    return shot.width == reference.width && shot.height == reference.height &&
+           memcmp(&shot.pixels[start], &reference.pixels[start],
+                  size_t(reference.width) * sizeof(Color)) == 0;
+}
+
+int RowsMatchingFromTheTop(const Picture& shot, const Picture& reference)
+{
+    int rows = 0;
+    while (rows < reference.height && RowMatches(shot, reference, rows))
+        ++rows;
+    return rows;
+}
+
+bool BlackFromRow(const Picture& shot, int row)
+{
+    for (size_t i = size_t(shot.width) * size_t(row); i < shot.pixels.size(); ++i) {
+        const Color& pixel = shot.pixels[i];
+        if (pixel.r != 0 || pixel.g != 0 || pixel.b != 0)
+            return false;
+    }
+    return true;
+}
+
+Picture TopLeft(const Picture& picture, int width, int height)
+{
+    Picture corner;
+    corner.width = std::min(width, picture.width);
+    corner.height = std::min(height, picture.height);
+    for (int y = 0; y < corner.height; ++y) {
+        const auto row = picture.pixels.begin() + ptrdiff_t(y) * picture.width;
+        corner.pixels.insert(corner.pixels.end(), row, row + corner.width);
+    }
+    return corner;
 }

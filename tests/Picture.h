@@ -18,3 +18,12 @@ void SavePng(const std::string& path, const Picture& picture);
 
 // Empty when the two are equal; otherwise names the first differing pixels and the count.
 std::string Differences(const Picture& got, const Picture& want);
+
+// Whether the given row of a shot is that row of the reference, the shot being as large.
+bool RowMatches(const Picture& shot, const Picture& reference, int row);
+// How many rows, from the top, are the reference's.
+int RowsMatchingFromTheTop(const Picture& shot, const Picture& reference);
+// Whether every pixel from the given row down is black.
+bool BlackFromRow(const Picture& shot, int row);
+// The picture's top-left corner of the given size.
+Picture TopLeft(const Picture& picture, int width, int height);

@@ -144,7 +144,7 @@ protected:
         const auto end = Clock::now() + 60s;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
             const Window window = FindWindow(DefaultRootWindow(x), "Quorvex");
-            if (window != 0 && RowShown(Screenshot(window), 0))
+            if (window != 0 && RowMatches(Screenshot(window), reference, 0))
                 return window;
             std::this_thread::sleep_for(20ms);
         }
@@ -171,13 +171,8 @@ protected:
                  << attributes.width << "x" << attributes.height << " at (" << left << ", "
                  << top << ") on the screen";
             if (attributes.map_state == IsViewable) {
-                const auto firstRow = [](Picture picture) {
-                    picture.height = std::min(picture.height, 1);
-                    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
-                    return picture;
-                };
-                const std::string wrong =
-                    Differences(firstRow(Screenshot(window)), firstRow(reference));
+                const std::string wrong = Differences(TopLeft(Screenshot(window), reference.width, 1),
+                                                      TopLeft(reference, reference.width, 1));
                 seen << ", and its first row "
                      << (wrong.empty() ? "is the reference's by now" : "differs: " + wrong);
             }
@@ -189,14 +184,6 @@ protected:
             seen << "; the program ended with status " << status << ", printing \""
                  << program.Output() << "\"";
         return seen.str();
-    }
-
-    static bool RowShown(const Picture& shot, int row)
-    {
-        const size_t start = size_t(reference.width) * row;
-        return shot.pixels.size() == reference.pixels.size() &&
-               memcmp(&shot.pixels[start], &reference.pixels[start],
-                      size_t(reference.width) * sizeof(Color)) == 0;
     }
 
     static Picture Screenshot(Window window)
@@ -219,25 +206,6 @@ protected:
         return picture;
     }
 
-    // How many rows, from the top, are the reference's.
-    static int RowsShownFromTheTop(const Picture& shot)
-    {
-        int rows = 0;
-        while (rows < reference.height && RowShown(shot, rows))
-            ++rows;
-        return rows;
-    }
-
-    static bool BlackFromRow(const Picture& shot, int row)
-    {
-        for (size_t i = size_t(reference.width) * row; i < shot.pixels.size(); ++i) {
-            const Color& pixel = shot.pixels[i];
-            if (pixel.r != 0 || pixel.g != 0 || pixel.b != 0)
-                return false;
-        }
-        return true;
-    }
-
     // What the window shows once the given row is on it.
     static Picture WaitForRow(Process& program, Window window, int row)
     {
@@ -245,7 +213,7 @@ protected:
         Picture shot;
         while (Clock::now() < end && program.Wait(0ms) == -1) {
             shot = Screenshot(window);
-            if (RowShown(shot, row))
+            if (RowMatches(shot, reference, row))
                 break;
             std::this_thread::sleep_for(100ms);
         }
@@ -304,7 +272,7 @@ protected:
         int most = 0;
         const auto end = Clock::now() + 10s;
         while (Clock::now() < end && program.Wait(0ms) == -1)
-            most = std::max(most, RowsShownFromTheTop(Screenshot(window)));
+            most = std::max(most, RowsMatchingFromTheTop(Screenshot(window), reference));
         return most;
     }
     static constexpr int rowsOnTheWay = 60;
@@ -373,7 +341,7 @@ TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
 
     constexpr int firstRows = 8;
     const Picture shot = WaitForRow(program, window, firstRows - 1);
-    const int shown = RowsShownFromTheTop(shot);
+    const int shown = RowsMatchingFromTheTop(shot, reference);
     EXPECT_GE(shown, firstRows);
     EXPECT_LT(shown, reference.height) << "the capture was not taken while it drew";
     EXPECT_TRUE(BlackFromRow(shot, shown)) << "below the " << shown << " rows shown";
@@ -423,7 +391,7 @@ TEST_P(QuitTest, EndsWithStatusZero)
         EXPECT_EQ(Differences(WaitForPicture(program, window), reference), "");
     }
 
-    const int shownBefore = RowsShownFromTheTop(Screenshot(window));
+    const int shownBefore = RowsMatchingFromTheTop(Screenshot(window), reference);
     if (c.signal != 0)
         program.Signal(c.signal);
     else

@@ -1,0 +1,328 @@
+// The real binary under a real Wayland compositor with no X server anywhere: sway, headless,
+// drawing in software. What the window shows, and how it ends.
+#include "Picture.h"
+#include "Process.h"
+#include "Program.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class WaylandTest : public ::testing::Test {
+protected:
+    // sway tiles the window over its whole output, larger than the picture.
+    static constexpr int outputWidth = 1600;
+    static constexpr int outputHeight = 1000;
+
+    static std::string runtime;  // the compositor's runtime directory, and the program's
+    static std::vector<std::string> asUser;
+    static Process* compositor;
+    static Process* pointer;
+    static std::string display;  // the compositor's Wayland socket
+    static std::string socket;   // and its control socket
+    static std::string program;
+    static Picture reference;
+    static std::string suiteError;
+
+    // sway will not run as root: as root, everything that speaks Wayland runs as nobody, in
+    // a runtime directory of its own.
+    static void SetUpTestSuite()
+    {
+        reference = LoadPng(QUORVEX_TEST_DATA "/expected.png");
+        const std::string base = ::testing::TempDir() + "quorvex-wayland-" +
+                                 std::to_string(getpid());
+        std::filesystem::remove_all(base);
+        runtime = base + "/runtime";
+        std::filesystem::create_directories(runtime);
+        // Whatever the umask: the compositor's user reads the configuration beside it.
+        using std::filesystem::perms;
+        std::filesystem::permissions(base, perms::owner_all | perms::group_read |
+                                               perms::group_exec | perms::others_read |
+                                               perms::others_exec);
+        std::filesystem::permissions(runtime, perms::owner_all);
+        // The program is copied where that user can surely run it.
+        program = runtime + "/quorvex";
+        std::filesystem::copy_file(Program::UnderTest().path, program);
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (nobody == nullptr) {
+                suiteError = "no user nobody to run the compositor as";
+                return;
+            }
+            for (const std::string& path : {base, runtime, program}) {
+                if (chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    suiteError = "cannot give " + path + " to nobody";
+            }
+            asUser = {SETPRIV_BINARY, "--reuid=" + std::to_string(nobody->pw_uid),
+                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
+                      "--pdeathsig=KILL"};
+        }
+
+        const std::string config = base + "/config";
+        FILE* file = fopen(config.c_str(), "w");
+        // The pointer is drawn into the output, and so into every capture, unless hidden.
+        fprintf(file,
+                "output HEADLESS-1 resolution %dx%d\ndefault_border none\nxwayland disable\n"
+                "seat * hide_cursor 100\n",
+                outputWidth, outputHeight);
+        fclose(file);
+        std::filesystem::permissions(config, perms::owner_read | perms::owner_write |
+                                                 perms::group_read | perms::others_read);
+        compositor = new Process(AsUser({SWAY_BINARY, "--config", config}),
+                                 {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime,
+                                  "WLR_BACKENDS=headless",
+                                  "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                                  "DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"});
+        const auto end = Clock::now() + 20s;
+        while (Clock::now() < end && compositor->Wait(0ms) == -1 &&
+               (socket.empty() || display.empty())) {
+            for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("sway-ipc.", 0) == 0)
+                    socket = entry.path().string();
+                else if (name.rfind("wayland-", 0) == 0 && entry.is_socket())
+                    display = name;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        if (socket.empty() || !Sway({"-t", "get_outputs"}).first) {
+            suiteError = "the compositor " SWAY_BINARY " did not start";
+            return;
+        }
+        // A headless compositor has no pointer: a VNC server gives its seat one, which the
+        // compositor's own commands then move.
+        pointer = new Process(AsUser({WAYVNC_BINARY, "--unix-socket", runtime + "/vnc"}),
+                              WaylandEnvironment());
+        while (Clock::now() < end && pointer->Wait(0ms) == -1 &&
+               Sway({"-t", "get_seats"}).second.find("\"capabilities\": 0,") !=
+                   std::string::npos)
+            std::this_thread::sleep_for(20ms);
+        if (pointer->Wait(0ms) != -1)
+            suiteError = "the VNC server " WAYVNC_BINARY " did not start";
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete pointer;
+        pointer = nullptr;
+        delete compositor;
+        compositor = nullptr;
+        std::filesystem::remove_all(std::filesystem::path(runtime).parent_path());
+        asUser.clear();
+        display.clear();
+        socket.clear();
+        suiteError.clear();
+    }
+
+    void SetUp() override { ASSERT_EQ(suiteError, ""); }
+
+    static std::vector<std::string> AsUser(std::vector<std::string> command)
+    {
+        command.insert(command.begin(), asUser.begin(), asUser.end());
+        return command;
+    }
+
+    // Wayland's, and no X server's.
+    static std::vector<std::string> WaylandEnvironment()
+    {
+        return {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime, "WAYLAND_DISPLAY=" + display,
+                "DISPLAY",
+                "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"};
+    }
+
+    // Whether the compositor took the command, and what it answered.
+    static std::pair<bool, std::string> Sway(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {SWAYMSG_BINARY, "--socket", socket});
+        Process message(arguments, {});
+        const bool taken = message.Wait(10s) == 0;
+        return {taken, message.Output()};
+    }
+
+    static Process Start() { return Process(AsUser({program}), WaylandEnvironment()); }
+
+    // The whole output.
+    static Picture Screenshot()
+    {
+        const std::string path = runtime + "/shot.png";
+        Process grim(AsUser({GRIM_BINARY, "-l", "0", path}), WaylandEnvironment());
+        if (grim.Wait(10s) != 0)
+            return {};
+        Picture shot = LoadPng(path);
+        std::remove(path.c_str());
+        return shot;
+    }
+
+    static Picture Shown() { return TopLeft(Screenshot(), reference.width, reference.height); }
+
+    // Once the first row is shown: false if it never was.
+    static bool WaitForFirstRow(Process& running)
+    {
+        const auto end = Clock::now() + 60s;
+        while (Clock::now() < end && running.Wait(0ms) == -1) {
+            if (RowMatches(Shown(), reference, 0))
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    static Picture WaitForPicture(Process& running)
+    {
+        const auto end = Clock::now() + 180s;
+        Picture shot;
+        while (Clock::now() < end && running.Wait(0ms) == -1) {
+            shot = Screenshot();
+            if (RowMatches(TopLeft(shot, reference.width, reference.height), reference,
+                           reference.height - 1))
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return shot;
+    }
+
+    // What the compositor does when its user closes the window.
+    static void AskToClose() { Sway({"[title=\"^Quorvex$\"] kill"}); }
+
+    static void ExpectEndsPromptlyWithStatusZero(Process& running, Clock::time_point asked,
+                                                 const char* after)
+    {
+        EXPECT_EQ(running.Wait(5s), 0) << "still running 5 s after " << after;
+        const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+        printf("ended %.3f s after %s\n", seconds, after);
+        RecordProperty("end_seconds", std::to_string(seconds));
+        EXPECT_EQ(running.Output(), "");
+    }
+};
+
+std::string WaylandTest::runtime;
+std::vector<std::string> WaylandTest::asUser;
+Process* WaylandTest::compositor = nullptr;
+Process* WaylandTest::pointer = nullptr;
+std::string WaylandTest::display;
+std::string WaylandTest::socket;
+std::string WaylandTest::program;
+Picture WaylandTest::reference;
+std::string WaylandTest::suiteError;
+
+TEST_F(WaylandTest, ShowsTheReferencePictureAtTheTopLeftOfItsTiledWindow)
+{
+    Process running = Start();
+    ASSERT_TRUE(WaitForFirstRow(running)) << "no window showed the reference's first row";
+    const Picture shot = WaitForPicture(running);
+    EXPECT_EQ(Differences(TopLeft(shot, reference.width, reference.height), reference), "");
+    // Beyond the picture, to the right and below.
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = y < reference.height ? reference.width : 0; x < shot.width; ++x) {
+            const Color& pixel = shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)];
+            ASSERT_TRUE(pixel.r == 0 && pixel.g == 0 && pixel.b == 0)
+                << "pixel (" << x << ", " << y << ") beyond the picture is not black";
+        }
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(running.Wait(0ms), -1) << "the window must stay open once the picture is complete";
+    AskToClose();
+    EXPECT_EQ(running.Wait(10s), 0);
+}
+
+TEST_F(WaylandTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
+{
+    Process running = Start();
+    ASSERT_TRUE(WaitForFirstRow(running)) << "no window showed the reference's first row";
+    const Picture shot = Shown();
+    const int shown = RowsMatchingFromTheTop(shot, reference);
+    EXPECT_GE(shown, 1);
+    EXPECT_LT(shown, reference.height) << "the capture was not taken while it drew";
+    EXPECT_TRUE(BlackFromRow(shot, shown)) << "below the " << shown << " rows shown";
+    AskToClose();
+    EXPECT_EQ(running.Wait(10s), 0);
+}
+
+enum class Moment { drawing, waiting };
+
+struct EndCase {
+    const char* name;
+    Moment moment;
+    int signal;          // 0: the compositor's close
+    bool pointerMotion;  // a thousand pointer moves over the window just before
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndTest : public WaylandTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndTest, EndsPromptlyWithStatusZero)
+{
+    const EndCase& c = GetParam();
+    Process running = Start();
+    ASSERT_TRUE(WaitForFirstRow(running)) << "no window showed the reference's first row";
+    if (c.moment == Moment::waiting) {
+        EXPECT_EQ(Differences(TopLeft(WaitForPicture(running), reference.width,
+                                      reference.height),
+                              reference),
+                  "");
+    }
+    if (c.pointerMotion) {
+        std::string moves = "seat - cursor set 800 500";
+        for (int i = 0; i < 500; ++i)
+            moves += "; seat - cursor move 5 5; seat - cursor move -5 -5";
+        ASSERT_TRUE(Sway({moves}).first);
+        // Until the pointer is hidden again.
+        std::this_thread::sleep_for(300ms);
+    }
+    const int shownBefore = RowsMatchingFromTheTop(Shown(), reference);
+    const auto asked = Clock::now();
+    if (c.signal != 0)
+        running.Signal(c.signal);
+    else
+        AskToClose();
+    if (c.moment == Moment::drawing) {
+        // It stops after the row it is drawing; the margin is for the rows drawn while the
+        // capture above was taken and the quit was on its way.
+        int most = 0;
+        while (running.Wait(0ms) == -1 && Clock::now() < asked + 10s)
+            most = std::max(most, RowsMatchingFromTheTop(Shown(), reference));
+        EXPECT_LE(most, shownBefore + 60)
+            << "it went on drawing after the quit, from row " << shownBefore;
+    }
+    ExpectEndsPromptlyWithStatusZero(running, asked, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EndTest,
+    ::testing::Values(EndCase{"CloseWhileDrawing", Moment::drawing, 0, false},
+                      EndCase{"CloseWhileWaiting", Moment::waiting, 0, false},
+                      EndCase{"CloseBehindPointerMotion", Moment::waiting, 0, true},
+                      EndCase{"SigintWhileDrawing", Moment::drawing, SIGINT, false},
+                      EndCase{"SigtermWhileWaiting", Moment::waiting, SIGTERM, false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WaylandTest, AWaylandDisplayWithNoCompositorBehindItIsNoDisplay)
+{
+    Process running(AsUser({program}), {"XDG_RUNTIME_DIR=" + runtime,
+                                        "WAYLAND_DISPLAY=wayland-nobody", "DISPLAY",
+                                        "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(running.Wait(60s), 1);
+    EXPECT_EQ(running.Output(), "Error in CSDL::Init : no display: the one that DISPLAY or "
+                                "WAYLAND_DISPLAY names cannot be opened\n");
+}
+
+}  // namespace
