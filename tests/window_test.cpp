@@ -171,8 +171,9 @@ protected:
                  << attributes.width << "x" << attributes.height << " at (" << left << ", "
                  << top << ") on the screen";
             if (attributes.map_state == IsViewable) {
-                const std::string wrong = Differences(TopLeft(Screenshot(window), reference.width, 1),
-                                                      TopLeft(reference, reference.width, 1));
+                const std::string wrong =
+                    Differences(TopLeft(Screenshot(window), reference.width, 1),
+                                TopLeft(reference, reference.width, 1));
                 seen << ", and its first row "
                      << (wrong.empty() ? "is the reference's by now" : "differs: " + wrong);
             }
