@@ -106,13 +106,15 @@ protected:
     }
 
     // In a sanitizer build, leaks are looked for in the runs on the dummy driver: here SDL
-    // loads the OpenGL stack and unloads it at shutdown, leaving what it leaked nameless.
+    // loads the OpenGL stack and unloads it at shutdown, leaving what it leaked nameless. The
+    // probe, where a test puts it in front of SDL, comes before the sanitizer's runtime.
     // Under Wine, SDL's own Windows driver draws through Wine's X11 driver.
     static std::vector<std::string> Environment()
     {
         if (UnderTest().IsWindows())
             return {"DISPLAY=" + display};
-        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
+        return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
     }
 
     static Window FindWindow(Window under, const char* name)
@@ -443,8 +445,6 @@ TEST_P(PresentsTest, OneForEachRowAndOneForEachExposureAfterTheLast)
     std::vector<std::string> environment = Environment();
     for (const std::string& entry : UnderTest().Probed(trace))
         environment.push_back(entry);
-    // The probe comes before a sanitizer's runtime.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
     Process program(Command(), environment);
     const Window window = WaitForWindow(program);
     ASSERT_NE(window, 0u);
