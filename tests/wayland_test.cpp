@@ -129,7 +129,12 @@ protected:
         suiteError.clear();
     }
 
-    void SetUp() override { ASSERT_EQ(suiteError, ""); }
+    void SetUp() override
+    {
+        if (Program::UnderTest().IsEmulated())
+            GTEST_SKIP() << "under Wayland, only this machine's own programs are tested";
+        ASSERT_EQ(suiteError, "");
+    }
 
     static std::vector<std::string> AsUser(std::vector<std::string> command)
     {
