@@ -182,7 +182,7 @@ protected:
         while (Clock::now() < end && running.Wait(0ms) == -1) {
             if (RowMatches(Shown(), reference, 0))
                 return true;
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(50ms);
         }
         return false;
     }
@@ -196,7 +196,8 @@ protected:
             if (RowMatches(TopLeft(shot, reference.width, reference.height), reference,
                            reference.height - 1))
                 break;
-            std::this_thread::sleep_for(100ms);
+            // A capture costs the program time: the whole output, through a file.
+            std::this_thread::sleep_for(250ms);
         }
         return shot;
     }
