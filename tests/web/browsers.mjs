@@ -1,5 +1,5 @@
 // The three engines behind one small interface: open a page at a size, read its title, run
-// a script in it, capture what its viewport shows. Each is the machine's own Debian package,
+// a script in it, capture what its viewport shows, hide it behind another tab. Each is the machine's own Debian package,
 // driven with nothing but node: Chromium and WebKitGTK's MiniBrowser over WebDriver, through
 // chromedriver and WebKitWebDriver; Firefox over Marionette, the protocol that its own
 // WebDriver server would speak to it.
@@ -34,7 +34,9 @@ async function retry(attempt) {
     }
 }
 
-// A script run in the page: it may return a promise, and the result is what it resolves to.
+// A script run in the page: it may return a promise, and the result is what it resolves to,
+// within a minute.
+const scriptTimeouts = { script: 60000 };
 const asyncScript = (script) =>
     `const done = arguments[arguments.length - 1];
      Promise.resolve((${script})()).then(done, (error) => done(String(error)));`;
@@ -54,14 +56,27 @@ async function webDriver(command, capabilities) {
             throw new Error(`WebDriver ${method} ${where}: ${value.message}`);
         return value;
     };
-    const session = await retry(() => call("POST", "/session",
-                                           { capabilities: { alwaysMatch: capabilities } }));
+    const session = await retry(() => call("POST", "/session", {
+        capabilities: { alwaysMatch: { ...capabilities, timeouts: scriptTimeouts } },
+    }));
     const at = `/session/${session.sessionId}`;
     return {
         async open(url, width, height) {
-            await call("POST", `${at}/window/rect`, { width, height });
+            if (width)
+                await call("POST", `${at}/window/rect`, { width, height });
             await call("POST", `${at}/url`, { url });
         },
+        async hideBehind(url) {
+            const page = await call("GET", `${at}/window`);
+            const { handle } = await call("POST", `${at}/window/new`, { type: "tab" });
+            await call("POST", `${at}/window`, { handle });
+            await call("POST", `${at}/url`, { url });
+            return async () => {
+                await call("DELETE", `${at}/window`);
+                await call("POST", `${at}/window`, { handle: page });
+            };
+        },
+        devTools: (cmd, params = {}) => call("POST", `${at}/goog/cdp/execute`, { cmd, params }),
         title: () => call("GET", `${at}/title`),
         run: (script) => call("POST", `${at}/execute/async`,
                               { script: asyncScript(script), args: [] }),
@@ -154,10 +169,22 @@ async function firefox({ webgl }) {
                           { stdio: "ignore" });
     const call = await marionette(port);
     await call("WebDriver:NewSession", {});
+    await call("WebDriver:SetTimeouts", scriptTimeouts);
     return {
         async open(url, width, height) {
-            await call("WebDriver:SetWindowRect", { width, height });
+            if (width)
+                await call("WebDriver:SetWindowRect", { width, height });
             await call("WebDriver:Navigate", { url });
+        },
+        async hideBehind(url) {
+            const page = (await call("WebDriver:GetWindowHandle")).value;
+            const { handle } = await call("WebDriver:NewWindow", { type: "tab" });
+            await call("WebDriver:SwitchToWindow", { handle });
+            await call("WebDriver:Navigate", { url });
+            return async () => {
+                await call("WebDriver:CloseWindow");
+                await call("WebDriver:SwitchToWindow", { handle: page });
+            };
         },
         title: async () => (await call("WebDriver:GetTitle")).value,
         run: async (script) => (await call("WebDriver:ExecuteAsyncScript",

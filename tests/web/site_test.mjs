@@ -1,51 +1,42 @@
-// The web build's real site, served on 127.0.0.1, in Chromium, Firefox ESR and WebKitGTK:
-// what the page shows while the program draws and once it has drawn, that it answers
-// meanwhile, what it asks for, and what it says where WebGL is missing.
-// Usage: node tests/web/site_test.mjs SITE   (under Xvfb, for Firefox's window and WebKit's)
+// The web build's real site, served on 127.0.0.1, and its zip, unpacked and opened from the
+// disk, in Chromium, Firefox ESR and WebKitGTK: what the page shows while the program draws
+// and once it has drawn, that it answers meanwhile, what it asks for, what it says where
+// WebGL is missing or the program cannot be loaded, and that the picture is whole after the
+// page was hidden, after the browser took its graphics away, and offline.
+// Usage: node tests/web/site_test.mjs SITE ZIP   (under Xvfb, for Firefox's window and WebKit's)
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
+import os from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 import { launch, sleep } from "./browsers.mjs";
 import { decodePng } from "./png.mjs";
+import { serve } from "./site.mjs";
 
 const site = path.resolve(process.argv[2] ?? "build/web/site");
+const zip = path.resolve(process.argv[3] ?? "build/web/quorvex-1.0.0-web.zip");
 const reference = decodePng(fs.readFileSync(new URL("../data/expected.png", import.meta.url)));
 const { width, height } = reference;
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".png": "image/png" };
-// Every page is served with a policy that lets it load only from its own origin, in report
-// only: a browser that sees the page ask for anything elsewhere sends the server a report.
-const policy = "default-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' data: blob:;" +
-               " report-uri /policy-report";
-const reports = [];
-let server;
-let origin;
+let served;
+let unpacked;
 
 before(async () => {
-    server = http.createServer((request, response) => {
-        if (request.method === "POST") {
-            let body = "";
-            request.on("data", (chunk) => { body += chunk; });
-            request.on("end", () => { reports.push(body); response.end(); });
-            return;
-        }
-        const name = request.url === "/" ? "index.html" : path.basename(request.url);
-        fs.readFile(path.join(site, name), (error, data) => {
-            response.writeHead(error ? 404 : 200, {
-                "Content-Type": types[path.extname(name)] ?? "text/plain",
-                "Content-Security-Policy-Report-Only": policy,
-            });
-            response.end(error ? "" : data);
-        });
-    });
-    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-    origin = `http://127.0.0.1:${server.address().port}`;
+    // The tab that the page is hidden behind is one more page of the site's origin.
+    served = await serve(site, { "another-tab": () => "<!DOCTYPE html><title>Another tab</title>" });
+    // The zip as a visitor unpacks it: its one folder holds the page.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-zip-"));
+    execFileSync("cmake", ["-E", "tar", "xf", zip], { cwd: folder });
+    const [top] = fs.readdirSync(folder);
+    unpacked = { folder, page: pathToFileURL(path.join(folder, top, "index.html")).href };
 });
-after(() => server.close());
+after(async () => {
+    await served.close();
+    fs.rmSync(unpacked.folder, { recursive: true, force: true });
+});
 
 // The canvas's part of a capture of the viewport, where the page puts it at 1:1.
 function canvasIn(capture, box) {
@@ -89,7 +80,35 @@ const pageState = () => ({
         document.getElementById("canvas").getBoundingClientRect()),
     rendering: getComputedStyle(document.getElementById("canvas")).imageRendering,
     pageWidth: document.documentElement.clientWidth,
+    label: document.getElementById("canvas").getAttribute("aria-label"),
+    version: document.querySelector("meta[name=version]")?.content ?? "as built",
 });
+
+// Asks `check` again every 200 ms until it gives something true, for up to `seconds`; gives
+// what it gave last.
+async function waitFor(check, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const value = await check();
+        if (value || Date.now() > end)
+            return value;
+        await sleep(200);
+    }
+}
+
+// What the page shows once the whole picture is up, or after two minutes.
+async function finalPicture(browser) {
+    let last;
+    await waitFor(async () => {
+        const { box } = await browser.run(pageState);
+        last = compare(canvasIn(await browser.capture(), box));
+        return last.rows === height;
+    }, 120);
+    return last;
+}
+
+const assertExact = ({ wrong }) =>
+    assert.equal(wrong, 0, `${wrong} of ${width * height} pixels differ`);
 
 // The page's next frame, as the browser schedules it.
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(true)));
@@ -101,7 +120,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
             const browser = await launch(engine);
             try {
                 const started = Date.now();
-                await browser.open(`${origin}/`, 1400, 900);
+                await browser.open(`${served.origin}/`, 1400, 900);
                 assert.equal(await browser.title(), "Quorvex");
 
                 let last;
@@ -133,7 +152,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
                 const { rendering } = await browser.run(pageState);
                 assert.match(rendering, /pixelated|crisp-edges/);
                 await sleep(500);
-                assert.deepEqual(reports.splice(0), [], "requests outside the page's own origin");
+                assert.deepEqual(served.reports.splice(0), [], "requests outside the page's own origin");
             } finally {
                 await browser.close();
             }
@@ -145,7 +164,7 @@ describe("a narrow page", () => {
     test("scales the canvas down to its width, keeping the aspect", async () => {
         const browser = await launch("chromium");
         try {
-            await browser.open(`${origin}/`, 640, 600);
+            await browser.open(`${served.origin}/`, 640, 600);
             const { box, pageWidth } = await browser.run(pageState);
             assert.ok(pageWidth < width);
             assert.deepEqual([box.width, box.height], [pageWidth, pageWidth * height / width]);
@@ -160,7 +179,7 @@ for (const engine of ["chromium", "firefox"]) {
         test("shows the one line the program prints, and the status is 1", async () => {
             const browser = await launch(engine, { webgl: false });
             try {
-                await browser.open(`${origin}/`, 1400, 900);
+                await browser.open(`${served.origin}/`, 1400, 900);
                 let state;
                 for (const end = Date.now() + 60000; Date.now() < end; await sleep(200)) {
                     state = await browser.run(pageState);
@@ -175,3 +194,161 @@ for (const engine of ["chromium", "firefox"]) {
         });
     });
 }
+
+// Each engine with one browser: a failed test still closes it.
+async function using(engine, steps) {
+    const browser = await launch(engine);
+    try {
+        await steps(browser);
+    } finally {
+        await browser.close();
+    }
+}
+
+for (const engine of ["chromium", "firefox", "webkit"]) {
+    describe(`${engine}, the zip opened from the disk`, () => {
+        test("has the title and ends on the reference", () => using(engine, async (browser) => {
+            await browser.open(unpacked.page, 1400, 900);
+            assert.equal(await browser.title(), "Quorvex");
+            assertExact(await finalPicture(browser));
+            assert.equal((await browser.run(pageState)).message, "");
+        }));
+    });
+}
+
+// The WebAssembly is inside quorvex.js, after this: "\0asm" in base64.
+const wasmStart = "base64,AGFzbQ";
+const failedLoads = [
+    { name: "quorvex.js missing", answer: () => null },
+    { name: "its WebAssembly broken", answer: (file) => {
+        assert.ok(file.includes(wasmStart));
+        return file.toString("latin1").replace(wasmStart, "base64,AAAAAA");
+    } },
+];
+
+for (const engine of ["chromium", "firefox", "webkit"]) {
+    describe(`${engine}, a program that cannot be loaded`, () => {
+        test("gives one plain sentence, and nothing of the loader's", () =>
+             using(engine, async (browser) => {
+            for (const { name, answer } of failedLoads) {
+                const server = await serve(site, { "quorvex.js": answer });
+                try {
+                    await browser.open(`${server.origin}/`, 1400, 900);
+                    const { message, label } = await waitFor(async () => {
+                        const state = await browser.run(pageState);
+                        return state.message && state;
+                    }, 60);
+                    assert.match(message, /^Quorvex could not be loaded\. [^\n]+\n$/, name);
+                    assert.match(label, /, not drawn$/, name);
+                } finally {
+                    await server.close();
+                }
+            }
+        }));
+    });
+}
+
+// The page's own tab keeps a watcher that answers, over a channel to its origin's other tabs,
+// whether the picture was done while the page was hidden.
+const watchTheDrawing = () => {
+    const channel = new BroadcastChannel("quorvex-watch");
+    let drawnWhile = null;
+    const answer = () => channel.postMessage(drawnWhile);
+    const watch = setInterval(() => {
+        if (performance.getEntriesByName("quorvex-drawn").length === 0)
+            return;
+        drawnWhile = document.visibilityState;
+        clearInterval(watch);
+        answer();
+    }, 100);
+    channel.onmessage = answer;
+    return performance.getEntriesByName("quorvex-drawn").length === 0;
+};
+const askTheWatcher = () => new Promise((resolve) => {
+    const channel = new BroadcastChannel("quorvex-watch");
+    channel.onmessage = ({ data }) => { if (data) resolve(data); };
+    channel.postMessage("asked");
+    setTimeout(() => resolve("not done within 30 s"), 30000);
+});
+
+for (const engine of ["firefox", "chromium"]) {
+    describe(`${engine}, the page behind another tab`, () => {
+        test("draws the rest of the picture while it is hidden", () =>
+             using(engine, async (browser) => {
+            await browser.open(`${served.origin}/`, 1400, 900);
+            await waitFor(async () => {
+                const { box } = await browser.run(pageState);
+                return compare(canvasIn(await browser.capture(), box)).rows > 0;
+            }, 60);
+            assert.ok(await browser.run(watchTheDrawing), "drawn before it could be hidden");
+            const backToThePage = await browser.hideBehind(`${served.origin}/another-tab`);
+            assert.equal(await browser.run(askTheWatcher), "hidden");
+            await backToThePage();
+            const { box } = await browser.run(pageState);
+            assertExact(compare(canvasIn(await browser.capture(), box)));
+        }));
+    });
+}
+
+const loseTheGraphics = () => {
+    const canvas = document.getElementById("canvas");
+    window.graphics = (canvas.getContext("webgl2") ?? canvas.getContext("webgl"))
+        .getExtension("WEBGL_lose_context");
+    window.graphics.loseContext();
+    return true;
+};
+
+for (const engine of ["chromium", "firefox"]) {
+    describe(`${engine}, the graphics lost and given back`, () => {
+        test("says so while they are gone, and draws the whole picture again",
+             () => using(engine, async (browser) => {
+            await browser.open(`${served.origin}/`, 1400, 900);
+            assert.match((await browser.run(pageState)).label, /, (not yet drawn|being drawn)$/);
+            assertExact(await finalPicture(browser));
+            assert.match((await waitFor(async () => {
+                const { label } = await browser.run(pageState);
+                return label.endsWith(", drawn") && label;
+            }, 10)), /^The Newton fractal of z⁸ \+ 15z⁴ − 16, drawn$/);
+
+            await browser.run(loseTheGraphics);
+            const lost = await waitFor(async () => {
+                const state = await browser.run(pageState);
+                return state.message && state;
+            }, 10);
+            assert.match(lost.message, /^The browser has taken away the graphics [^\n]+\n$/);
+            assert.match(lost.label, /, lost, to be drawn again$/);
+
+            const restored = Date.now();
+            await browser.run(() => { window.graphics.restoreContext(); return true; });
+            assertExact(await finalPicture(browser));
+            console.log(`${engine}: the whole picture again ` +
+                        `${((Date.now() - restored) / 1000).toFixed(1)} s after the restore`);
+            assert.equal((await browser.run(pageState)).message, "");
+        }));
+    });
+}
+
+describe("chromium, installed and offline", () => {
+    test("has a manifest without errors, and shows the newest version it saw without the server",
+         () => using("chromium", async (browser) => {
+        const server = await serve(site, {});
+        try {
+            await browser.open(`${server.origin}/`, 1400, 900);
+            assertExact(await finalPicture(browser));
+            const manifest = await browser.devTools("Page.getAppManifest");
+            assert.deepEqual(manifest.errors, []);
+            assert.equal(JSON.parse(manifest.data).name, "Quorvex");
+            await browser.run(() => navigator.serviceWorker.ready.then(() => true));
+
+            server.answers["index.html"] = (file) => file.toString().replace(
+                "<title>", `<meta name="version" content="2">\n<title>`);
+            await browser.open(`${server.origin}/`);
+            assert.equal((await browser.run(pageState)).version, "2", "a new version online");
+        } finally {
+            await server.close();
+        }
+        await browser.open(`${server.origin}/`);
+        assert.equal((await browser.run(pageState)).version, "2", "offline");
+        assertExact(await finalPicture(browser));
+    }));
+});

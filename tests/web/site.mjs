@@ -1,0 +1,47 @@
+// The web build's site, served on 127.0.0.1 as a static host would serve it.
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".png": "image/png", ".webmanifest": "application/manifest+json" };
+// Every page is served with a policy that lets it load only from its own origin, in report
+// only: a browser that sees the page ask for anything elsewhere sends the server a report.
+const policy = "default-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' data: blob:;" +
+               " report-uri /policy-report";
+
+// `answers` stands in for the files of the site that it names: each is given the file's
+// contents (null where there is no such file) and returns what to send instead, or null for
+// a 404. It may be changed while the server runs.
+export async function serve(site, answers = {}) {
+    const reports = [];
+    const server = http.createServer((request, response) => {
+        if (request.method === "POST") {
+            let body = "";
+            request.on("data", (chunk) => { body += chunk; });
+            request.on("end", () => { reports.push(body); response.end(); });
+            return;
+        }
+        const { pathname } = new URL(request.url, "http://127.0.0.1");
+        const name = pathname === "/" ? "index.html" : path.basename(pathname);
+        fs.readFile(path.join(site, name), (error, data) => {
+            const file = error ? null : data;
+            const body = answers[name] ? answers[name](file) : file;
+            response.writeHead(body === null ? 404 : 200, {
+                "Content-Type": types[path.extname(name)] ?? "text/plain",
+                "Content-Security-Policy-Report-Only": policy,
+            });
+            response.end(body ?? "");
+        });
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    return {
+        origin: `http://127.0.0.1:${server.address().port}`,
+        reports,
+        answers,
+        close() {
+            server.closeAllConnections();
+            return new Promise((resolve) => server.close(resolve));
+        },
+    };
+}
