@@ -6,7 +6,7 @@
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 
-import { launch, sleep } from "../tests/web/browsers.mjs";
+import { launch, waitFor } from "../tests/web/browsers.mjs";
 import { serve } from "../tests/web/site.mjs";
 
 const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(name));
@@ -26,9 +26,7 @@ for (const [engine, name] of [["chromium", "Chromium"], ["firefox", "Firefox ESR
         for (let visit = 0; visit < 3; ++visit) {
             const server = await serve(site);
             await browser.open(`${server.origin}/`, 1400, 900);
-            let ms = null;
-            for (const end = Date.now() + 120000; ms === null && Date.now() < end; await sleep(100))
-                ms = await browser.run(drawnAt);
+            const ms = await waitFor(() => browser.run(drawnAt), 120);
             await server.close();
             if (ms === null)
                 throw new Error(`${name} did not draw the picture within two minutes`);

@@ -1,8 +1,8 @@
 // The three engines behind one small interface: open a page at a size, read its title, run
-// a script in it, capture what its viewport shows, hide it behind another tab. Each is the machine's own Debian package,
-// driven with nothing but node: Chromium and WebKitGTK's MiniBrowser over WebDriver, through
-// chromedriver and WebKitWebDriver; Firefox over Marionette, the protocol that its own
-// WebDriver server would speak to it.
+// a script in it, capture what its viewport shows, hide it behind another tab. Each is the
+// machine's own Debian package, driven with nothing but node: Chromium and WebKitGTK's
+// MiniBrowser over WebDriver, through chromedriver and WebKitWebDriver; Firefox over
+// Marionette, the protocol that its own WebDriver server would speak to it.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
@@ -12,6 +12,18 @@ import path from "node:path";
 import { decodePng } from "./png.mjs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Asks `check` again every 200 ms until it gives something true, for up to `seconds`; gives
+// what it gave last.
+export async function waitFor(check, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const value = await check();
+        if (value || Date.now() > end)
+            return value;
+        await sleep(200);
+    }
+}
 
 function freePort() {
     return new Promise((resolve) => {

@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { launch, sleep } from "./browsers.mjs";
+import { launch, sleep, waitFor } from "./browsers.mjs";
 import { decodePng } from "./png.mjs";
 import { serve } from "./site.mjs";
 
@@ -26,7 +26,8 @@ let unpacked;
 
 before(async () => {
     // The tab that the page is hidden behind is one more page of the site's origin.
-    served = await serve(site, { "another-tab": () => "<!DOCTYPE html><title>Another tab</title>" });
+    served = await serve(site,
+                         { "another-tab": () => "<!DOCTYPE html><title>Another tab</title>" });
     // The zip as a visitor unpacks it: its one folder holds the page.
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-zip-"));
     execFileSync("cmake", ["-E", "tar", "xf", zip], { cwd: folder });
@@ -84,27 +85,34 @@ const pageState = () => ({
     version: document.querySelector("meta[name=version]")?.content ?? "as built",
 });
 
-// Asks `check` again every 200 ms until it gives something true, for up to `seconds`; gives
-// what it gave last.
-async function waitFor(check, seconds) {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-        const value = await check();
-        if (value || Date.now() > end)
-            return value;
-        await sleep(200);
-    }
+// The page's state once `until` holds of it, or after `seconds`.
+async function stateOnce(browser, until, seconds) {
+    let state;
+    await waitFor(async () => until(state = await browser.run(pageState)), seconds);
+    return state;
+}
+
+// How what the canvas shows now compares with the reference.
+async function shown(browser) {
+    const { box } = await browser.run(pageState);
+    return compare(canvasIn(await browser.capture(), box));
 }
 
 // What the page shows once the whole picture is up, or after two minutes.
 async function finalPicture(browser) {
     let last;
-    await waitFor(async () => {
-        const { box } = await browser.run(pageState);
-        last = compare(canvasIn(await browser.capture(), box));
-        return last.rows === height;
-    }, 120);
+    await waitFor(async () => (last = await shown(browser)).rows === height, 120);
     return last;
+}
+
+// Each test with a browser of its own: a failed test still closes it.
+async function using(engine, steps, options) {
+    const browser = await launch(engine, options);
+    try {
+        await steps(browser);
+    } finally {
+        await browser.close();
+    }
 }
 
 const assertExact = ({ wrong }) =>
@@ -116,93 +124,66 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => res
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(engine, () => {
         test("draws whole rows from the top, answers meanwhile, and ends on the reference",
-             async () => {
-            const browser = await launch(engine);
-            try {
-                const started = Date.now();
-                await browser.open(`${served.origin}/`, 1400, 900);
-                assert.equal(await browser.title(), "Quorvex");
+             () => using(engine, async (browser) => {
+            const started = Date.now();
+            await browser.open(`${served.origin}/`, 1400, 900);
+            assert.equal(await browser.title(), "Quorvex");
 
-                let last;
-                let whileDrawing = 0;
-                let seconds = 0;
-                while (Date.now() - started < 300000) {
-                    const state = await browser.run(pageState);
-                    assert.deepEqual([state.status, state.message], [null, ""]);
-                    assert.deepEqual([state.box.width, state.box.height], [width, height]);
-                    last = compare(canvasIn(await browser.capture(), state.box));
-                    if (last.rows === height) {
-                        seconds = (Date.now() - started) / 1000;
-                        break;
-                    }
-                    if (last.rows > 0) {
-                        assert.ok(last.blackBelow, `black below the first ${last.rows} rows`);
-                        const answered = await Promise.race([browser.run(nextFrame),
-                                                             sleep(10000)]);
-                        assert.equal(answered, true, "the page gave no frame in 10 s");
-                        ++whileDrawing;
-                    }
-                    await sleep(200);
+            let last;
+            let whileDrawing = 0;
+            let seconds = 0;
+            while (Date.now() - started < 300000) {
+                const state = await browser.run(pageState);
+                assert.deepEqual([state.status, state.message], [null, ""]);
+                assert.deepEqual([state.box.width, state.box.height], [width, height]);
+                last = compare(canvasIn(await browser.capture(), state.box));
+                if (last.rows === height) {
+                    seconds = (Date.now() - started) / 1000;
+                    break;
                 }
-                assert.equal(last.wrong, 0, `${last.wrong} of ${width * height} pixels differ`);
-                assert.ok(whileDrawing > 0, "no capture while it drew");
-                console.log(`${engine}: the whole picture ${seconds.toFixed(1)} s after loading` +
-                            ` the page, ${whileDrawing} captures while it drew`);
-
-                const { rendering } = await browser.run(pageState);
-                assert.match(rendering, /pixelated|crisp-edges/);
-                await sleep(500);
-                assert.deepEqual(served.reports.splice(0), [], "requests outside the page's own origin");
-            } finally {
-                await browser.close();
+                if (last.rows > 0) {
+                    assert.ok(last.blackBelow, `black below the first ${last.rows} rows`);
+                    const answered = await Promise.race([browser.run(nextFrame),
+                                                         sleep(10000)]);
+                    assert.equal(answered, true, "the page gave no frame in 10 s");
+                    ++whileDrawing;
+                }
+                await sleep(200);
             }
-        });
+            assertExact(last);
+            assert.ok(whileDrawing > 0, "no capture while it drew");
+            console.log(`${engine}: the whole picture ${seconds.toFixed(1)} s after loading` +
+                        ` the page, ${whileDrawing} captures while it drew`);
+
+            const { rendering } = await browser.run(pageState);
+            assert.match(rendering, /pixelated|crisp-edges/);
+            await sleep(500);
+            assert.deepEqual(served.reports.splice(0), [],
+                             "requests outside the page's own origin");
+        }));
     });
 }
 
 describe("a narrow page", () => {
-    test("scales the canvas down to its width, keeping the aspect", async () => {
-        const browser = await launch("chromium");
-        try {
-            await browser.open(`${served.origin}/`, 640, 600);
-            const { box, pageWidth } = await browser.run(pageState);
-            assert.ok(pageWidth < width);
-            assert.deepEqual([box.width, box.height], [pageWidth, pageWidth * height / width]);
-        } finally {
-            await browser.close();
-        }
-    });
+    test("scales the canvas down to its width, keeping the aspect",
+         () => using("chromium", async (browser) => {
+        await browser.open(`${served.origin}/`, 640, 600);
+        const { box, pageWidth } = await browser.run(pageState);
+        assert.ok(pageWidth < width);
+        assert.deepEqual([box.width, box.height], [pageWidth, pageWidth * height / width]);
+    }));
 });
 
 for (const engine of ["chromium", "firefox"]) {
     describe(`${engine} without WebGL`, () => {
-        test("shows the one line the program prints, and the status is 1", async () => {
-            const browser = await launch(engine, { webgl: false });
-            try {
-                await browser.open(`${served.origin}/`, 1400, 900);
-                let state;
-                for (const end = Date.now() + 60000; Date.now() < end; await sleep(200)) {
-                    state = await browser.run(pageState);
-                    if (state.status !== null)
-                        break;
-                }
-                assert.equal(state.status, "1");
-                assert.match(state.message, /^Error in CSDL::[^\n]*\n$/);
-            } finally {
-                await browser.close();
-            }
-        });
+        test("shows the one line the program prints, and the status is 1",
+             () => using(engine, async (browser) => {
+            await browser.open(`${served.origin}/`, 1400, 900);
+            const state = await stateOnce(browser, ({ status }) => status !== null, 60);
+            assert.equal(state.status, "1");
+            assert.match(state.message, /^Error in CSDL::[^\n]*\n$/);
+        }, { webgl: false }));
     });
-}
-
-// Each engine with one browser: a failed test still closes it.
-async function using(engine, steps) {
-    const browser = await launch(engine);
-    try {
-        await steps(browser);
-    } finally {
-        await browser.close();
-    }
 }
 
 for (const engine of ["chromium", "firefox", "webkit"]) {
@@ -234,10 +215,8 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
                 const server = await serve(site, { "quorvex.js": answer });
                 try {
                     await browser.open(`${server.origin}/`, 1400, 900);
-                    const { message, label } = await waitFor(async () => {
-                        const state = await browser.run(pageState);
-                        return state.message && state;
-                    }, 60);
+                    const { message, label } =
+                        await stateOnce(browser, ({ message }) => message, 60);
                     assert.match(message, /^Quorvex could not be loaded\. [^\n]+\n$/, name);
                     assert.match(label, /, not drawn$/, name);
                 } finally {
@@ -276,16 +255,12 @@ for (const engine of ["firefox", "chromium"]) {
         test("draws the rest of the picture while it is hidden", () =>
              using(engine, async (browser) => {
             await browser.open(`${served.origin}/`, 1400, 900);
-            await waitFor(async () => {
-                const { box } = await browser.run(pageState);
-                return compare(canvasIn(await browser.capture(), box)).rows > 0;
-            }, 60);
+            await waitFor(async () => (await shown(browser)).rows > 0, 60);
             assert.ok(await browser.run(watchTheDrawing), "drawn before it could be hidden");
             const backToThePage = await browser.hideBehind(`${served.origin}/another-tab`);
             assert.equal(await browser.run(askTheWatcher), "hidden");
             await backToThePage();
-            const { box } = await browser.run(pageState);
-            assertExact(compare(canvasIn(await browser.capture(), box)));
+            assertExact(await shown(browser));
         }));
     });
 }
@@ -305,16 +280,11 @@ for (const engine of ["chromium", "firefox"]) {
             await browser.open(`${served.origin}/`, 1400, 900);
             assert.match((await browser.run(pageState)).label, /, (not yet drawn|being drawn)$/);
             assertExact(await finalPicture(browser));
-            assert.match((await waitFor(async () => {
-                const { label } = await browser.run(pageState);
-                return label.endsWith(", drawn") && label;
-            }, 10)), /^The Newton fractal of z⁸ \+ 15z⁴ − 16, drawn$/);
+            assert.match((await stateOnce(browser, ({ label }) => label.endsWith(", drawn"), 10))
+                .label, /^The Newton fractal of z⁸ \+ 15z⁴ − 16, drawn$/);
 
             await browser.run(loseTheGraphics);
-            const lost = await waitFor(async () => {
-                const state = await browser.run(pageState);
-                return state.message && state;
-            }, 10);
+            const lost = await stateOnce(browser, ({ message }) => message, 10);
             assert.match(lost.message, /^The browser has taken away the graphics [^\n]+\n$/);
             assert.match(lost.label, /, lost, to be drawn again$/);
 
