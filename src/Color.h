@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// One ARGB8888 pixel. The fields lie in memory as blue, green, red, alpha, so on a
-// little-endian machine the four bytes read as the packed word with alpha on top, and a
-// buffer of them goes to the texture without conversion.
+// One pixel, its bytes in memory blue, green, red, alpha. A little-endian machine reads them
+// as the packed ARGB8888 word, alpha on top; a big-endian one reads the word the other way
+// round, so the texture is given SDL's name for this byte order on either (BGRA32), and a
+// buffer of them goes to it without conversion.
 struct Color {
     uint8_t b;
     uint8_t g;
@@ -16,6 +17,12 @@ struct Color {
     constexpr explicit Color(uint32_t argb)
         : b(uint8_t(argb)), g(uint8_t(argb >> 8)), r(uint8_t(argb >> 16)), a(uint8_t(argb >> 24))
     {
+    }
+
+    // The packed value, alpha in the top byte, whatever the byte order.
+    constexpr uint32_t Argb() const
+    {
+        return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
     }
 };
 

@@ -37,7 +37,8 @@ void Screen::Open(const char* title, int width, int height)
 
 void Screen::CreateBuffer()
 {
-    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+    // ARGB8888 on a little-endian machine; the same bytes on a big-endian one.
+    texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC,
                                 width, height);
     pixels = new (std::nothrow) Color[width * height];
     if (pixels == nullptr)

@@ -6,29 +6,38 @@
 
 namespace {
 
-uint32_t Packed(Color color)
+struct Bytes {
+    unsigned char b, g, r, a;  // in memory order
+};
+
+::testing::AssertionResult LiesInMemoryAs(Color color, Bytes want)
 {
-    uint32_t word;
-    memcpy(&word, &color, sizeof word);
-    return word;
+    unsigned char got[4];
+    memcpy(got, &color, sizeof got);
+    if (got[0] == want.b && got[1] == want.g && got[2] == want.r && got[3] == want.a)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "bytes " << int(got[0]) << " "
+                                         << int(got[1]) << " " << int(got[2]) << " "
+                                         << int(got[3]);
 }
 
 TEST(Color, OpaqueBlackIsTheDefault)
 {
-    EXPECT_EQ(Packed(Color()), 0xFF000000u);
-    EXPECT_EQ(Packed(Color(0, 0, 0, 255)), 0xFF000000u);
+    EXPECT_TRUE(LiesInMemoryAs(Color(), {0, 0, 0, 0xFF}));
+    EXPECT_TRUE(LiesInMemoryAs(Color(0, 0, 0, 255), {0, 0, 0, 0xFF}));
 }
 
-TEST(Color, LiesInMemoryAsTheArgb8888Word)
+// The texture's format names these bytes, whatever the machine's byte order; a little-endian
+// machine reads them as the ARGB8888 word.
+TEST(Color, LiesInMemoryAsBlueGreenRedAlpha)
 {
     const Color color(0x12, 0x34, 0x56, 0x78);
-    unsigned char bytes[4];
-    memcpy(bytes, &color, sizeof bytes);
-    EXPECT_EQ(bytes[0], 0x56);
-    EXPECT_EQ(bytes[1], 0x34);
-    EXPECT_EQ(bytes[2], 0x12);
-    EXPECT_EQ(bytes[3], 0x78);
-    EXPECT_EQ(Packed(color), 0x78123456u);
+    EXPECT_TRUE(LiesInMemoryAs(color, {0x56, 0x34, 0x12, 0x78}));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t word;
+    memcpy(&word, &color, sizeof word);
+    EXPECT_EQ(word, 0x78123456u);
+#endif
 }
 
 TEST(Color, FromThePackedWord)
@@ -38,6 +47,8 @@ TEST(Color, FromThePackedWord)
     EXPECT_EQ(color.g, 0x34);
     EXPECT_EQ(color.b, 0x56);
     EXPECT_EQ(color.a, 0x78);
+    EXPECT_EQ(color.Argb(), 0x78123456u);
+    EXPECT_TRUE(LiesInMemoryAs(color, {0x56, 0x34, 0x12, 0x78}));
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ void UseDummyVideo()
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
-Uint32 Word(Color c)
-{
-    return Uint32(c.a) << 24 | Uint32(c.r) << 16 | Uint32(c.g) << 8 | c.b;
-}
-
 class ScreenTest : public ::testing::Test {
 protected:
     static constexpr int width = 8;
@@ -69,7 +64,7 @@ TEST_F(ScreenTest, OpenMakesNoBufferAndCreateBufferMakesATransparentOne)
     ASSERT_NE(screen.pixels, nullptr);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            EXPECT_EQ(Word(screen.GetPixel(x, y)), 0u) << x << ", " << y;
+            EXPECT_EQ(screen.GetPixel(x, y).Argb(), 0u) << x << ", " << y;
     }
 }
 
@@ -81,8 +76,8 @@ TEST_F(ScreenTest, IndexIsRowMajorWithoutGaps)
 
     screen.CreateBuffer();
     screen.SetPixel(3, 2, Color(1, 2, 3, 4));
-    EXPECT_EQ(Word(screen.pixels[3 + 2 * width]), 0x04010203u);
-    EXPECT_EQ(Word(screen.GetPixel(3, 2)), 0x04010203u);
+    EXPECT_EQ(screen.pixels[3 + 2 * width].Argb(), 0x04010203u);
+    EXPECT_EQ(screen.GetPixel(3, 2).Argb(), 0x04010203u);
 }
 
 TEST_F(ScreenTest, ClearWithABufferFillsOnlyTheBuffer)
@@ -91,7 +86,7 @@ TEST_F(ScreenTest, ClearWithABufferFillsOnlyTheBuffer)
     screen.CreateBuffer();
     screen.Clear(Color(10, 20, 30, 255));
     for (int i = 0; i < width * height; ++i)
-        EXPECT_EQ(Word(screen.pixels[i]), 0xFF0A141Eu) << "element " << i;
+        EXPECT_EQ(screen.pixels[i].Argb(), 0xFF0A141Eu) << "element " << i;
 
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(screen.renderer, &r, &g, &b, &a);
@@ -105,7 +100,7 @@ TEST_F(ScreenTest, ClearWithoutABufferClearsTheTarget)
     screen.Clear(Color(10, 20, 30, 40));
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(screen.renderer, &r, &g, &b, &a);
-    EXPECT_EQ(Word(Color(r, g, b, a)), 0x280A141Eu);
+    EXPECT_EQ(Color(r, g, b, a).Argb(), 0x280A141Eu);
     for (Uint32 word : Target())
         EXPECT_EQ(word, 0xFF0A141Eu);
 }
@@ -121,7 +116,7 @@ TEST_F(ScreenTest, PresentCopiesTheWholeBuffer)
     const std::vector<Uint32> target = Target();
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            EXPECT_EQ(target[x + y * width], Word(Color(uint8_t(x), uint8_t(y), 7, 255)));
+            EXPECT_EQ(target[x + y * width], Color(uint8_t(x), uint8_t(y), 7, 255).Argb());
     }
 }
 

@@ -123,10 +123,12 @@ protected:
     static void SetUpTestSuite()
     {
         reference = LoadPng(QUORVEX_TEST_DATA "/expected.png");
-        const uint32_t* words = reinterpret_cast<const uint32_t*>(reference.pixels.data());
+        std::vector<uint32_t> argb;
+        for (Color c : reference.pixels)
+            argb.push_back(c.Argb());
         hashes.clear();
         for (int k = 0; k <= reference.height; ++k)
-            hashes.push_back(RowHash(words, size_t(k) * reference.width));
+            hashes.push_back(RowHash(argb.data(), size_t(k) * reference.width));
     }
 
     // The whole buffer into the texture, with its first rows those of the reference.

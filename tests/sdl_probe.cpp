@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -113,22 +114,26 @@ SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access
 }
 
 // Records whether the texture gets the whole buffer, a hash of the rows that should be
-// finished by now, and whether every row below them is still opaque black.
+// finished by now, and whether every row below them is still opaque black: each pixel as the
+// texture's own format reads its word, so that a format that does not fit the program's
+// bytes, on either byte order, shows as a wrong picture.
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
     if (Fails("SDL_UpdateTexture"))
         return -1;
     const Presenting timed;
     ++updates;
+    Uint32 format = 0;
     int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    const uint32_t* words = static_cast<const uint32_t*>(pixels);
+    SDL_QueryTexture(texture, &format, nullptr, &w, &h);
+    std::vector<uint32_t> argb(size_t(w) * h);
+    SDL_ConvertPixels(w, h, format, pixels, pitch, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
     const int done = updates < h ? updates : h;
     bool restBlack = true;
-    for (size_t i = size_t(done) * w; i < size_t(h) * w && restBlack; ++i)
-        restBlack = words[i] == 0xFF000000u;
+    for (size_t i = size_t(done) * w; i < argb.size() && restBlack; ++i)
+        restBlack = argb[i] == 0xFF000000u;
     Trace("UpdateTexture %s pitch=%d rows=%d hash=%llu rest_black=%d", rect ? "rect" : "whole",
-          pitch, done, static_cast<unsigned long long>(RowHash(words, size_t(done) * w)),
+          pitch, done, static_cast<unsigned long long>(RowHash(argb.data(), size_t(done) * w)),
           restBlack ? 1 : 0);
     return Real<decltype(&SDL_UpdateTexture)>("SDL_UpdateTexture")(texture, rect, pixels, pitch);
 }
