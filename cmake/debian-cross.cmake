@@ -28,9 +28,11 @@ if(QUORVEX_QEMU)
   endif()
   # Two things hang under qemu's user-mode emulation, and the tests go without them: the
   # child that SDL's D-Bus forks to start a session bus, and Mesa's llvmpipe renderer, for
-  # which its plainer softpipe stands in.
+  # which its plainer softpipe stands in. A toolchain file may add settings of its own in
+  # QUORVEX_EMULATED_ENVIRONMENT.
   find_program(QUORVEX_ENV_BINARY env REQUIRED)
   set(QUORVEX_RUNNER ${QUORVEX_ENV_BINARY} DBUS_SESSION_BUS_ADDRESS=disabled:
-                     GALLIUM_DRIVER=softpipe ${QUORVEX_QEMU_BINARY} -L ${libraries})
+                     GALLIUM_DRIVER=softpipe ${QUORVEX_EMULATED_ENVIRONMENT}
+                     ${QUORVEX_QEMU_BINARY} -L ${libraries})
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_RUNNER})
