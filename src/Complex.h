@@ -10,6 +10,7 @@
 //
 // The formulas are few: these are all of them, written out on the x87.
 struct X87Arithmetic {
+    using Value = double;
     using Wide = long double;
     using Squared = long double;
 
@@ -73,14 +74,16 @@ using Extended = Arithmetic::Wide;
 #endif
 
 // Generic in its arithmetic only, so that the software arithmetic can be checked against the
-// x87 through the very same operations; the program uses Complex. A difference is the sum
+// x87 through the very same operations, and so that the lane arithmetic computes N pixels
+// with them, its parts each N doubles; the program uses Complex. A difference is the sum
 // with the negated operand, which IEEE arithmetic makes exactly the same.
 template <typename A>
 struct BasicComplex {
-    double re;
-    double im;
+    using Value = typename A::Value;
+    Value re;
+    Value im;
 
-    constexpr BasicComplex(double re = 0, double im = 0) : re(re), im(im) {}
+    constexpr BasicComplex(Value re = 0, Value im = 0) : re(re), im(im) {}
 
     // Returned unrounded: the root test compares the extended value.
     typename A::Squared Norm() const { return A::Norm(re, im); }

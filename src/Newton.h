@@ -22,9 +22,9 @@ Complex PlanePoint(int x, int y);
 // A root's colour after the given number of steps, 1 to maxSteps.
 Color Shade(Color color, int steps);
 
-// The polynomial, its derivative and the pixel procedure are generic in the arithmetic only
-// so that the benchmarks can time the software arithmetic beside the x87's; the program
-// uses them on Complex.
+// The polynomial, its derivative and the pixel procedure are generic in the arithmetic only,
+// so that the benchmarks can time the software arithmetic beside the x87's, and so that the
+// polynomial serves the lane arithmetic too (NewtonLanes.h).
 
 // The groupings of the powers are part of the picture: each product rounds, so
 // ((z·z)·z)·z and (z·z)·(z·z) differ in the last bit. f and df share z², z³ and z⁴, and a
@@ -35,11 +35,11 @@ struct Powers {
     BasicComplex<A> z3;
     BasicComplex<A> z4;
 
-    explicit Powers(BasicComplex<A> z) : z2(z * z), z3(z2 * z), z4(z3 * z) {}
+    QUORVEX_INLINE explicit Powers(BasicComplex<A> z) : z2(z * z), z3(z2 * z), z4(z3 * z) {}
 };
 
 template <typename A>
-BasicComplex<A> f(const Powers<A>& p)
+QUORVEX_INLINE BasicComplex<A> f(const Powers<A>& p)
 {
     BasicComplex<A> t = p.z4 * 15.0;
     BasicComplex<A> z8 = p.z4 * p.z4;
@@ -48,7 +48,7 @@ BasicComplex<A> f(const Powers<A>& p)
 }
 
 template <typename A>
-BasicComplex<A> df(const Powers<A>& p)
+QUORVEX_INLINE BasicComplex<A> df(const Powers<A>& p)
 {
     BasicComplex<A> u = p.z3 * 60.0;
     BasicComplex<A> z7 = p.z4 * p.z3;

@@ -24,6 +24,7 @@ static_assert(FLT_EVAL_METHOD == 0,
 // does. A result too close to a rounding boundary to tell is computed exactly instead, by
 // SoftExtended.
 struct SoftArithmetic {
+    using Value = double;
     using Wide = SoftExtended;
     static constexpr bool hardwareFma = QUORVEX_HARDWARE_FMA;
     struct Precision {};  // nothing to hold: doubles are doubles
@@ -74,6 +75,9 @@ struct SoftArithmetic {
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;
+    // How far the root test's squared distance in plain doubles can lie from the x87's,
+    // relative to it: see SquaredDistanceBelow.
+    static constexpr double distanceReach = 0x1.81p-51;
 
     // a + b = sum + error, exactly.
     static void TwoSum(double a, double b, double& sum, double& error)
@@ -206,7 +210,7 @@ inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, d
     if (x >= smallest && x <= DBL_MAX) {
         const double re = a - c, im = b - d;
         const double approximation = re * re + im * im;
-        const double bound = approximation * 0x1.81p-51;
+        const double bound = approximation * distanceReach;
         if (approximation + bound < x)
             return true;
         if (!(approximation - bound <= x))

@@ -1,18 +1,30 @@
 #include "Events.h"
 #include "Newton.h"
+#include "Paths.h"
 #include "Screen.h"
+
+namespace {
+
+void ToScreen(int x, int y, Color color)
+{
+    screen.SetPixel(x, y, color);
+}
+
+}  // namespace
 
 int main(int, char**)
 {
     screen.Open("Quorvex", pictureWidth, pictureHeight);
     screen.CreateBuffer();
     screen.Clear(Color(0, 0, 0, 255));
+    // The fastest exact way that this processor has: several pixels at once in its vector
+    // unit, or one at a time.
+    const Path& path = FastestPath();
 
     // Each finished row is shown at once, so the picture grows downwards; closing the
     // window stops the computation after the current row.
     for (int y = 0; y < pictureHeight; ++y) {
-        for (int x = 0; x < pictureWidth; ++x)
-            screen.SetPixel(x, y, NewtonColor(PlanePoint(x, y)));
+        path.drawRow(y, ToScreen);
         screen.Present();
         // That present answered every exposure so far.
         events.TakeExposure();

@@ -1,9 +1,11 @@
 #include "Newton.h"
+#include "Paths.h"
 #include "Picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -100,6 +102,54 @@ TEST(Newton, TheOriginNeverSettles)
     EXPECT_TRUE(IsColor(palette[rootCount], 0, 0, 0));
 }
 
+// What a path gives its sink: each pixel's colour, and how often each was given.
+Picture drawn;
+std::vector<int> timesGiven;
+
+void Record(int x, int y, Color color)
+{
+    drawn.pixels[size_t(x) + size_t(y) * pictureWidth] = color;
+    ++timesGiven[size_t(x) + size_t(y) * pictureWidth];
+}
+
+class PathTest : public ::testing::TestWithParam<int> {};
+
+// Every path, whatever the program would choose here: the whole picture, each pixel given
+// exactly once, in its own row. The last path is NewtonColor's, one pixel at a time.
+TEST_P(PathTest, DrawsTheReferencePicture)
+{
+    const Path& path = paths[GetParam()];
+    if (!path.runsHere())
+        GTEST_SKIP() << "this processor cannot run the " << path.name << " path";
+    drawn = Picture{pictureWidth, pictureHeight,
+                    std::vector<Color>(size_t(pictureWidth) * pictureHeight, Color(0, 0, 0, 0))};
+    timesGiven.assign(drawn.pixels.size(), 0);
+    for (int y = 0; y < pictureHeight; ++y) {
+        path.drawRow(y, Record);
+        for (int x = 0; x < pictureWidth; ++x)
+            ASSERT_EQ(timesGiven[size_t(x) + size_t(y) * pictureWidth], 1)
+                << "pixel (" << x << ", " << y << ") on the " << path.name << " path";
+    }
+    const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
+    ASSERT_EQ(want.width, pictureWidth);
+    ASSERT_EQ(want.height, pictureHeight);
+    EXPECT_EQ(Differences(drawn, want), "") << path.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(paths[info.param].name);
+                         });
+
+TEST(Paths, TheFastestIsOneThatRunsHereAndTheLastRunsAnywhere)
+{
+    EXPECT_TRUE(FastestPath().runsHere());
+    EXPECT_TRUE(paths[pathCount - 1].runsHere());
+    for (int i = 0; &paths[i] != &FastestPath(); ++i)
+        EXPECT_FALSE(paths[i].runsHere()) << paths[i].name << " is faster and runs here";
+}
+
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 Picture WholePicture()
 {
     Picture picture;
@@ -113,15 +163,6 @@ Picture WholePicture()
     return picture;
 }
 
-TEST(Newton, WholePictureMatchesTheReference)
-{
-    const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
-    ASSERT_EQ(want.width, pictureWidth);
-    ASSERT_EQ(want.height, pictureHeight);
-    EXPECT_EQ(Differences(WholePicture(), want), "");
-}
-
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 unsigned short X87ControlWord()
 {
     unsigned short word;

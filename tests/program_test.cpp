@@ -1,6 +1,7 @@
 // The real binary on SDL's dummy video driver, watched and steered from outside by the probe
 // put in front of SDL: what it prints and returns when a call fails, what it presents, and
 // how a quit ends it.
+#include "Paths.h"
 #include "Picture.h"
 #include "Process.h"
 #include "Program.h"
@@ -28,11 +29,10 @@ struct Outcome {
 
 // The software renderer stands in for the accelerated one, which the dummy driver lacks.
 Outcome RunProbed(std::vector<std::string> environment, bool software = true,
-                  bool leaksChecked = true)
+                  bool leaksChecked = true, const Program& under = Program::UnderTest())
 {
     const std::string trace = ::testing::TempDir() + "quorvex-trace-" + std::to_string(getpid());
     remove(trace.c_str());
-    const Program under = Program::UnderTest();
     const std::vector<std::string> probed = under.Probed(trace);
     environment.insert(environment.end(), probed.begin(), probed.end());
     if (software)
@@ -238,10 +238,51 @@ INSTANTIATE_TEST_SUITE_P(, QuitDuringRenderingTest,
 TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
 {
     const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_DELAY=5"});
+    if (!Program::UnderTest().IsEmulated()) {
+        EXPECT_EQ(Only(run.trace, "Path"),
+                  std::vector<std::string>{"Path " + std::string(FastestPath().name)});
+    }
     ExpectRowByRow(run, 720);
     EXPECT_EQ(AfterTheLastRow(run), WaitingUntilQuit(5));
     ExpectTornDownInOrder(run);
 }
+
+#ifdef QEMU_X86_64
+// One program for every x86-64 processor: on an older one it draws the same picture, on the
+// fastest path that that one runs, chosen when it starts.
+struct ProcessorCase {
+    const char* cpu;  // qemu's name for it
+    int path;         // the path it runs, of this build's
+};
+
+void PrintTo(const ProcessorCase& c, std::ostream* os)
+{
+    *os << c.cpu;
+}
+
+class OtherProcessorTest : public PresentsTest,
+                           public ::testing::WithParamInterface<ProcessorCase> {};
+
+TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
+{
+    const ProcessorCase c = GetParam();
+    const Program under{{QEMU_X86_64, "-cpu", c.cpu}, Program::UnderTest().path};
+    const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=720"}, true,
+                                  true, under);
+    EXPECT_EQ(Only(run.trace, "Path"), std::vector<std::string>{"Path " +
+                                                                std::string(paths[c.path].name)});
+    ExpectRowByRow(run, 720);
+    ExpectTornDownInOrder(run);
+}
+
+// Haswell has AVX2 and fused multiply-adds, Nehalem neither.
+INSTANTIATE_TEST_SUITE_P(, OtherProcessorTest,
+                         ::testing::Values(ProcessorCase{"Haswell", 0},
+                                           ProcessorCase{"Nehalem", pathCount - 1}),
+                         [](const ::testing::TestParamInfo<ProcessorCase>& info) {
+                             return std::string(info.param.cpu);
+                         });
+#endif
 
 // Without a compositor a window that was covered or minimized has lost what it showed, and
 // the window system says so with an exposure.

@@ -8,6 +8,7 @@
 //   PROBE_EXPOSE_AT_DELAY=m  after the m-th delay, queue an exposure of the window
 //   PROBE_TIMING_AT=k        at the k-th present, trace the time since start and the time
 //                            spent presenting, in microseconds
+// and, at the first upload, the name of the path that the program computes the picture on.
 #include "RowHash.h"
 
 #include <SDL.h>
@@ -122,7 +123,11 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
     if (Fails("SDL_UpdateTexture"))
         return -1;
     const Presenting timed;
-    ++updates;
+    if (++updates == 1) {
+        const auto chosen =
+            reinterpret_cast<const char* const*>(dlsym(RTLD_DEFAULT, "chosenPath"));
+        Trace("Path %s", chosen != nullptr && *chosen != nullptr ? *chosen : "unknown");
+    }
     Uint32 format = 0;
     int w = 0, h = 0;
     SDL_QueryTexture(texture, &format, nullptr, &w, &h);

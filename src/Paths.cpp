@@ -1,0 +1,87 @@
+#include "Paths.h"
+
+#include "Newton.h"
+#if QUORVEX_LANES
+#include "NewtonLanes.h"
+#endif
+
+#include <type_traits>
+
+namespace {
+
+bool Anywhere()
+{
+    return true;
+}
+
+void DrawRowOnePixelAtATime(int y, PixelSink sink)
+{
+    for (int x = 0; x < pictureWidth; ++x)
+        sink(x, y, NewtonColor(PlanePoint(x, y)));
+}
+
+// This file's instantiations of the lanes: see Lanes.
+struct Own;
+
+// x86-64 chooses at run time, so that one program serves every processor: each path's code is
+// compiled for its own vector unit by its function's target, and taken only where the
+// processor says that it has that unit. (Clang does not compile code for a target that the
+// surrounding function lacks, which inlining the lanes into these functions needs.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && QUORVEX_LANES
+#define QUORVEX_X86_LANES 1
+
+__attribute__((target("avx2,fma"))) void DrawRowAvx2(int y, PixelSink sink)
+{
+    DrawRowOnLanes<LaneArithmetic<4, true, Own>>(y, sink);
+}
+
+bool HasAvx2()
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// Every aarch64 processor has NEON's two lanes of doubles, with fused multiply-adds; every
+// browser that runs the web build has SIMD128's two, without (the page says so where one
+// does not).
+#elif defined(__aarch64__) && QUORVEX_LANES
+#define QUORVEX_TWO_LANES "neon"
+constexpr bool twoLanesFma = true;
+#elif defined(__wasm_simd128__) && QUORVEX_LANES
+#define QUORVEX_TWO_LANES "simd128"
+constexpr bool twoLanesFma = false;
+#endif
+
+#ifdef QUORVEX_TWO_LANES
+void DrawRowOnTwoLanes(int y, PixelSink sink)
+{
+    DrawRowOnLanes<LaneArithmetic<2, twoLanesFma, Own>>(y, sink);
+}
+#endif
+
+}  // namespace
+
+const Path paths[] = {
+#if QUORVEX_X86_LANES
+    {"avx2", HasAvx2, DrawRowAvx2},
+#endif
+#ifdef QUORVEX_TWO_LANES
+    {QUORVEX_TWO_LANES, Anywhere, DrawRowOnTwoLanes},
+#endif
+    {std::is_same<Arithmetic, X87Arithmetic>::value ? "x87" : "software", Anywhere,
+     DrawRowOnePixelAtATime},
+};
+const int pathCount = int(sizeof paths / sizeof paths[0]);
+
+const char* chosenPath = nullptr;
+
+const Path& FastestPath()
+{
+    static const Path& fastest = []() -> const Path& {
+        int i = 0;
+        while (!paths[i].runsHere())
+            ++i;
+        chosenPath = paths[i].name;
+        return paths[i];
+    }();
+    return fastest;
+}
