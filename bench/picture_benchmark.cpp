@@ -1,8 +1,10 @@
 // One full picture's arithmetic, without SDL: through Complex; through the software
 // arithmetic, which platforms without the x87 use; and the same operations written out by
 // hand on raw long double, which should cost what Complex costs on the x87, since every
-// Complex operation is inline. And the picture's slowest row.
+// Complex operation is inline. Then through each path that this processor runs, which
+// computes several pixels at once in the vector unit. And the picture's slowest row.
 #include "Newton.h"
+#include "Paths.h"
 #include "SoftArithmetic.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -118,6 +121,35 @@ BENCHMARK(Picture<ColorIn<SoftArithmetic>>)
     ->Name("picture/SoftArithmetic")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Picture<HandColor>)->Name("picture/raw_long_double")->Unit(benchmark::kMillisecond);
+
+uint64_t pathChecksum;
+
+void Checksum(int, int, Color c)
+{
+    pathChecksum = pathChecksum * 31 + c.Argb();
+}
+
+// The sum of its colours depends on the order in which a path gives them, which differs.
+void PicturePath(benchmark::State& state, const Path* path)
+{
+    for (auto _ : state) {
+        pathChecksum = 0;
+        for (int y = 0; y < pictureHeight; ++y)
+            path->drawRow(y, Checksum);
+        benchmark::DoNotOptimize(pathChecksum);
+    }
+}
+
+const bool pathsRegistered = [] {
+    for (int i = 0; i < pathCount; ++i) {
+        if (paths[i].runsHere()) {
+            benchmark::RegisterBenchmark((std::string("picture/path:") + paths[i].name).c_str(),
+                                         PicturePath, &paths[i])
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 BENCHMARK(Row)->Name("row/slowest")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -78,17 +78,25 @@ struct LaneArithmetic {
     }
 
     // The lanes that `decided` leaves out, each from SoftArithmetic's `scalar` on that lane
-    // of the operands. They go by value: a reference would keep them in memory.
+    // of the operands.
     template <typename Scalar, typename... Operands>
     static QUORVEX_INLINE Value Settle(M decided, V result, Scalar scalar, Operands... operands)
     {
-        if (Value::Any(~decided)) {
-            for (int i = 0; i < N; ++i) {
-                if (!decided[i])
-                    result[i] = scalar(operands[i]...);
-            }
-        }
+        if (Value::Any(~decided))
+            SettleEach(decided, result, scalar, operands...);
         return result;
+    }
+
+    // Rare, and out of line so that the lanes' code stays small. Its vectors go by reference:
+    // it is compiled for the processor that the whole program runs on.
+    template <typename Scalar, typename... Operands>
+    static __attribute__((noinline)) void SettleEach(const M& decided, V& result, Scalar scalar,
+                                                     const Operands&... operands)
+    {
+        for (int i = 0; i < N; ++i) {
+            if (!decided[i])
+                result[i] = scalar(operands[i]...);
+        }
     }
 
     static double ScalarDotQuotient(double a, double b, double c, double d, double nRe,
@@ -149,6 +157,15 @@ struct LaneArithmetic {
         return Settle(decided, nearest, ScalarDotQuotient, a.v, b.v, c.v, d.v, n.re.v, n.im.v);
     }
 
+    static __attribute__((noinline)) void SettleEach(const M& decided, M& below, double c,
+                                                     double d, double x, const V& a, const V& b)
+    {
+        for (int i = 0; i < N; ++i) {
+            if (!decided[i])
+                below[i] = S::SquaredDistanceBelow(a[i], b[i], c, d, x) ? -1 : 0;
+        }
+    }
+
     // The root test in every lane: the mask of those where the squared magnitude of
     // (a, b) − (c, d) is below x, a tolerance between SoftArithmetic::smallest and DBL_MAX.
     static QUORVEX_INLINE M SquaredDistanceBelow(Value a, Value b, double c, double d, double x)
@@ -158,12 +175,8 @@ struct LaneArithmetic {
         const V bound = approximation * Constant(S::distanceReach);
         M below = approximation + bound < Constant(x);
         const M decided = below | ~(approximation - bound <= Constant(x));
-        if (Value::Any(~decided)) {
-            for (int i = 0; i < N; ++i) {
-                if (!decided[i])
-                    below[i] = S::SquaredDistanceBelow(a.v[i], b.v[i], c, d, x) ? -1 : 0;
-            }
-        }
+        if (Value::Any(~decided))
+            SettleEach(decided, below, c, d, x, a.v, b.v);
         return below;
     }
 };

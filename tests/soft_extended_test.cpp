@@ -1,7 +1,10 @@
 // The software extended arithmetic against the x87 hardware, operation by operation and
-// through the Complex formulas, on millions of operands chosen where arithmetic goes wrong.
+// through the Complex formulas, on millions of operands chosen where arithmetic goes wrong;
+// and the same in lanes, each lane against the x87 on its own operands.
 #include "Complex.h"
+#include "LaneArithmetic.h"
 #include "Newton.h"
+#include "NewtonLanes.h"
 #include "SoftArithmetic.h"
 
 #include <gtest/gtest.h>
@@ -312,7 +315,19 @@ protected:
         char operands[160];
         snprintf(operands, sizeof operands, "%s, from (%a, %a) below %a, of", what, c, d, x);
         mismatches.Check(soft == hard, operands, a, b, soft, hard);
+        // In one lane of four, the others far from (c, d) and decided at once.
+        if (x >= SoftArithmetic::smallest && x <= DBL_MAX) {
+            const int lane = int(count++ % 4);
+            Lanes4::Value re(c + 1), im(d + 1);
+            re.v[lane] = a;
+            im.v[lane] = b;
+            const bool lanes = Lanes4::SquaredDistanceBelow(re, im, c, d, x)[lane] != 0;
+            mismatches.Check(lanes == hard, operands, a, b, lanes, hard);
+        }
     }
+
+    using Lanes4 = LaneArithmetic<4, false, SquaredDistanceTest>;
+    long count = 0;
 
     // x and the doubles a few steps either side of it.
     void CheckAround(const char* what, double a, double b, double c, double d, double x)
@@ -383,6 +398,88 @@ TEST_F(SquaredDistanceTest, HardOperandsMatchTheX87)
         Check("hard operands", a, b, c, d, tolerance);
     }
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+// Each operation in lanes, every lane against the x87 on its own operands, drawn from
+// another family than its neighbours': so one lane is often undecided among decided ones,
+// and NaN and infinity come in one lane among ordinary values.
+template <typename L>
+void EachLaneMatchesTheX87(uint64_t seed)
+{
+    using X = X87Arithmetic;
+    constexpr int N = L::width;
+    Operands operands(seed);
+    Mismatches mismatches;
+    for (int i = 0; i < 250000; ++i) {
+        typename L::Value a(0), b(0), c(0), d(0), nRe(0), nIm(0);
+        for (int lane = 0; lane < N; ++lane) {
+            operands.Pair(i * N + lane, a.v[lane], b.v[lane]);
+            operands.Pair(i * N + lane + 3, c.v[lane], d.v[lane]);
+            operands.Pair(i * N + lane + 6, nRe.v[lane], nIm.v[lane]);
+        }
+        const typename L::Value sum = L::Sum(a, b), product = L::Product(a, b),
+                                dot = L::DotProduct(a, b, c, d),
+                                quotient = L::DotQuotient(a, b, c, d, L::Norm(nRe, nIm));
+        for (int k = 0; k < N; ++k) {
+            const double x = a.v[k], y = b.v[k], z = c.v[k], w = d.v[k];
+            mismatches.Check(Same(sum.v[k], X::Sum(x, y)), "lane sum", x, y, sum.v[k],
+                             X::Sum(x, y));
+            mismatches.Check(Same(product.v[k], X::Product(x, y)), "lane product", x, y,
+                             product.v[k], X::Product(x, y));
+            mismatches.Check(Same(dot.v[k], X::DotProduct(x, y, z, w)), "lane dot product", x,
+                             y, dot.v[k], X::DotProduct(x, y, z, w));
+            const double hard = X::DotQuotient(x, y, z, w, X::Norm(nRe.v[k], nIm.v[k]));
+            mismatches.Check(Same(quotient.v[k], hard), "lane dot quotient", x, y,
+                             quotient.v[k], hard);
+        }
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
+struct TwoLanes;
+struct FourLanes;
+
+TEST(LaneArithmetic, EachLaneMatchesTheX87WithoutFusedMultiplyAdds)
+{
+    EachLaneMatchesTheX87<LaneArithmetic<4, false, FourLanes>>(8128);
+}
+
+TEST(LaneArithmetic, EachLaneMatchesTheX87WithFusedMultiplyAdds)
+{
+    EachLaneMatchesTheX87<LaneArithmetic<2, true, TwoLanes>>(496);
+}
+
+// The rows through the origin, where df vanishes and a lane stays NaN for all of its 1000
+// steps while its neighbours settle and take the next pixels, and through the hardest
+// boundaries: each pixel as NewtonColor colours it, once.
+std::vector<Color> row;
+std::vector<int> given;
+
+void Keep(int x, int, Color color)
+{
+    row[size_t(x)] = color;
+    ++given[size_t(x)];
+}
+
+template <typename L>
+void RowsMatchNewtonColor()
+{
+    for (int y : {0, 200, 359, 360, 361, 567, 719}) {
+        row.assign(pictureWidth, Color(0, 0, 0, 0));
+        given.assign(pictureWidth, 0);
+        DrawRowOnLanes<L>(y, Keep);
+        for (int x = 0; x < pictureWidth; ++x) {
+            const Color want = NewtonColor(PlanePoint(x, y));
+            ASSERT_EQ(given[size_t(x)], 1) << "pixel (" << x << ", " << y << ")";
+            EXPECT_EQ(row[size_t(x)].Argb(), want.Argb()) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST(NewtonLanes, RowsMatchNewtonColor)
+{
+    RowsMatchNewtonColor<LaneArithmetic<2, true, TwoLanes>>();
+    RowsMatchNewtonColor<LaneArithmetic<4, false, FourLanes>>();
 }
 
 }  // namespace
