@@ -413,9 +413,16 @@ void EachLaneMatchesTheX87(uint64_t seed)
     for (int i = 0; i < 250000; ++i) {
         typename L::Value a(0), b(0), c(0), d(0), nRe(0), nIm(0);
         for (int lane = 0; lane < N; ++lane) {
-            operands.Pair(i * N + lane, a.v[lane], b.v[lane]);
-            operands.Pair(i * N + lane + 3, c.v[lane], d.v[lane]);
-            operands.Pair(i * N + lane + 6, nRe.v[lane], nIm.v[lane]);
+            double drawn[6];
+            operands.Pair(i * N + lane, drawn[0], drawn[1]);
+            operands.Pair(i * N + lane + 3, drawn[2], drawn[3]);
+            operands.Pair(i * N + lane + 6, drawn[4], drawn[5]);
+            a.v[lane] = drawn[0];
+            b.v[lane] = drawn[1];
+            c.v[lane] = drawn[2];
+            d.v[lane] = drawn[3];
+            nRe.v[lane] = drawn[4];
+            nIm.v[lane] = drawn[5];
         }
         const typename L::Value sum = L::Sum(a, b), product = L::Product(a, b),
                                 dot = L::DotProduct(a, b, c, d),
