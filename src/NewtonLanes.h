@@ -7,7 +7,8 @@
 // Row y with one pixel in each lane of A, the lane arithmetic: every lane takes Newton steps
 // through f and df, as NewtonColor does; a lane whose pixel has settled, or has made its
 // last step, gives its colour to the sink and takes the row's next pixel. Once the row has
-// none left, a lane idles at a fixed point of no interest until the others are done.
+// none left, a lane idles until the others are done, put back after every step at a point
+// whose operations its bounds decide at once.
 template <typename A>
 QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
 {

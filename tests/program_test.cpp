@@ -265,6 +265,8 @@ class OtherProcessorTest : public PresentsTest,
 
 TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
 {
+    if (Program::UnderTest().IsEmulated())
+        GTEST_SKIP() << "the program under test is another processor's";
     const ProcessorCase c = GetParam();
     const Program under{{QEMU_X86_64, "-cpu", c.cpu}, Program::UnderTest().path};
     const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=720"}, true,
