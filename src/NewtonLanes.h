@@ -27,7 +27,7 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
         z.re.v[i] = point.re;
         z.im.v[i] = point.im;
         column[i] = more ? next++ : -1;
-        steps[i] = more ? 0 : INT64_MIN;  // an idle lane never reaches the limit
+        steps[i] = 0;
         busy += more;
     };
     for (int i = 0; i < N; ++i)
@@ -45,6 +45,7 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
             near[k] = A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im, tolerance);
             ended |= near[k];
         }
+        // An idle lane neither settles nor reaches the limit.
         if (busy < N) {
             for (int i = 0; i < N; ++i) {
                 if (column[i] < 0) {
