@@ -71,7 +71,9 @@ struct SoftArithmetic {
     static bool ExactLess(Squared n, double x);
 
     // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
-    // that again for the roundings of the bound itself.
+    // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
+    // Sum and Product, proofs/Quotient.g for Quotient, and proofs/Decided.v what Decided
+    // makes of it.
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;

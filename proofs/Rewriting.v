@@ -1,0 +1,29 @@
+(* Gappa leaves each rewriting hint of a script as a hypothesis of its certificate: an
+   equation between real expressions, under the hint's conditions. This proves them. *)
+Require Export Reals Field Lra.
+From Flocq Require Import Core.
+Require Import Gappa.Gappa_library.
+
+(* A constant of a script, such as the bound's reach, is a positive dyadic number. *)
+Ltac constant_nonzero :=
+  apply Rgt_not_eq; unfold float2R, F2R; simpl;
+  repeat (apply Rmult_lt_0_compat || apply Rinv_0_lt_compat); try lra;
+  apply IZR_lt; reflexivity.
+
+Ltac rewriting :=
+  intros; unfold Float1 in *;
+  repeat match goal with
+         | H : (?x >= 0)%R |- context [Rabs ?x] => rewrite (Rabs_pos_eq x) by lra
+         | H : (?x <= 0)%R |- context [Rabs ?x] => rewrite (Rabs_left1 x) by lra
+         end;
+  field; repeat split; solve [auto | apply Rabs_no_R0; auto | constant_nonzero].
+
+(* Gappa's certificates name this step but do not prove it: a magnitude has as many digits as
+   the value. *)
+Lemma abs_flt : forall x n, FLT x n -> FLT (Rabs x) n.
+Proof.
+  intros x n [f [value digits]].
+  exists (Float2 (Z.abs (Fnum f)) (Fexp f)). split.
+  - rewrite <- value. unfold float2R. simpl. apply F2R_Zabs.
+  - simpl. rewrite Z.abs_involutive. exact digits.
+Qed.
