@@ -6,7 +6,9 @@
 # that the bound be at least smallest·reach, so |x| is at least 2^-900 and |s| at least
 # 2^-901, and nothing overflows. Decided.v does the rest.
 #
+# One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
+# The tightest bound that Gappa proves is a little above this one:
 # broken: reach = 0x1.0000000000401p-64;
 
 @rnd = float<ieee_64,ne>;

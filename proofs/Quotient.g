@@ -6,7 +6,9 @@
 # 2^-900 as Decided asks, so |s| at least 2^-901, and nothing overflows. (The fast path asks
 # too that |a| be at least smallest, so that the remainder is exact.) Decided.v does the rest.
 #
+# One rounding to 64 bits, without the roundings of the bound and the correction:
 # broken: reach = 0x1p-64;
+# The tightest bound that Gappa proves is a little above this one:
 # broken: reach = 0x1.0000000000801p-64;
 
 @rnd = float<ieee_64,ne>;

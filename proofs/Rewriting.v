@@ -10,13 +10,20 @@ Ltac constant_nonzero :=
   repeat (apply Rmult_lt_0_compat || apply Rinv_0_lt_compat); try lra;
   apply IZR_lt; reflexivity.
 
+(* A factor of a product that is not zero is not zero, and so is what equals it. *)
+Ltac factor_nonzero :=
+  let zero := fresh in
+  intro zero;
+  match goal with H : (_ <> 0)%R |- False => apply H; solve [rewrite zero; ring | lra] end.
+
 Ltac rewriting :=
   intros; unfold Float1 in *;
   repeat match goal with
          | H : (?x >= 0)%R |- context [Rabs ?x] => rewrite (Rabs_pos_eq x) by lra
          | H : (?x <= 0)%R |- context [Rabs ?x] => rewrite (Rabs_left1 x) by lra
          end;
-  field; repeat split; solve [auto | apply Rabs_no_R0; auto | constant_nonzero].
+  field; repeat split;
+  solve [auto | apply Rabs_no_R0; auto | constant_nonzero | factor_nonzero].
 
 (* Gappa's certificates name this step but do not prove it: a magnitude has as many digits as
    the value. *)
