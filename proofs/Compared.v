@@ -10,20 +10,12 @@ Open Scope R_scope.
 
 Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
 
-Lemma below : forall y c, double c -> rnd y < c -> y < c.
+Lemma unrounded : forall y c, double c -> (rnd y < c -> y < c) /\ (c < rnd y -> c < y).
 Proof.
-  intros y c dc rounded.
-  destruct (Rlt_or_le y c) as [yc | cy]; trivial.
-  rewrite <- (round_generic radix2 _ rndNE c dc) in rounded.
-  apply monotonic in cy. lra.
-Qed.
-
-Lemma above : forall y c, double c -> c < rnd y -> c < y.
-Proof.
-  intros y c dc rounded.
-  destruct (Rlt_or_le c y) as [cy | yc]; trivial.
-  rewrite <- (round_generic radix2 _ rndNE c dc) in rounded.
-  apply monotonic in yc. lra.
+  intros y c dc.
+  split; intro rounded; rewrite <- (round_generic radix2 _ rndNE c dc) in rounded.
+  - destruct (Rlt_or_le y c) as [yc | cy]; trivial. apply monotonic in cy. lra.
+  - destruct (Rlt_or_le c y) as [cy | yc]; trivial. apply monotonic in yc. lra.
 Qed.
 
 (* The root test: true when A + bound, rounded, is below x; false when A - bound is above. *)
@@ -31,8 +23,8 @@ Theorem root_test : forall A bound x N, double x -> Rabs (N - A) <= bound ->
   (rnd (A + bound) < x -> N < x) /\ (x < rnd (A - bound) -> x < N).
 Proof.
   intros A bound x N dx near. apply Rabs_le_inv in near. split; intro answer.
-  - apply below in answer; trivial. lra.
-  - apply above in answer; trivial. lra.
+  - apply unrounded in answer; trivial. lra.
+  - apply unrounded in answer; trivial. lra.
 Qed.
 
 (* The squared magnitude's comparison: true when A - x, rounded, is below -bound; false
@@ -41,6 +33,6 @@ Theorem comparison : forall A bound x N, double bound -> Rabs (N - A) <= bound -
   (rnd (A - x) < - bound -> N < x) /\ (bound < rnd (A - x) -> x < N).
 Proof.
   intros A bound x N db near. apply Rabs_le_inv in near. split; intro answer.
-  - apply below in answer. lra. now apply generic_format_opp.
-  - apply above in answer; trivial. lra.
+  - apply unrounded in answer. lra. now apply generic_format_opp.
+  - apply unrounded in answer; trivial. lra.
 Qed.

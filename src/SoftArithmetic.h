@@ -72,13 +72,14 @@ struct SoftArithmetic {
 
     // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
     // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
-    // Sum and Product, proofs/Quotient.g for Quotient, and proofs/Decided.v what Decided
-    // makes of it.
+    // Sum and Product, proofs/Quotient.g for Quotient, proofs/DotProductSameSigns.g for
+    // DotProduct where its products have one sign, and proofs/Decided.v what Decided makes
+    // of it.
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;
     // How far the root test's squared distance in plain doubles can lie from the x87's,
-    // relative to it: see SquaredDistanceBelow.
+    // relative to it: see SquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
 
     // a + b = sum + error, exactly.
@@ -224,7 +225,7 @@ inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, d
 inline bool operator<(const SoftArithmetic::Squared& n, double x)
 {
     // The double sum of the squares lies within 2^-52 of the x87's, and 2^-10 of that again
-    // covers the x87's own roundings.
+    // covers the x87's own roundings: proofs/SquaredMagnitude.g proves it.
     const double approximation = n.re * n.re + n.im * n.im;
     const double bound = approximation * 0x1.004p-52;
     const double difference = approximation - x;  // exact where it matters, by Sterbenz

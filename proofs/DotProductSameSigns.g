@@ -1,0 +1,99 @@
+# DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each
+# exact product, u and v, to 64 bits, and their sum. The fast path has each product as a
+# double and its error (by a fused multiply-add: the error rounded once, which is exact
+# where it can be; the split form gives the same where nothing underflows), sums the two
+# doubles by TwoSum, and the three errors into the tail. It returns the double nearest to
+# sum + tail when sum + rnd(tail - bound) and sum + rnd(tail + bound) round to the same
+# double, the bound being (|p| + |q| + |sum|)·reach, each rounded; here, that the x87's value
+# lies between the two. The claim is the same when both products change sign, and when they
+# change places, so here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound
+# be at least smallest·reach, so u is at least 2^-903; nothing overflows.
+# Where the products have opposite signs, the bound is not yet proven.
+#
+# certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
+#
+# One rounding to 64 bits, without the roundings of the bound itself:
+# broken: reach = 0x1p-64;
+# The roundings of the two products left out of the bound:
+# broken: B0 = rnd(|sum|);
+#@ -Eprecision=120
+@rnd = float<ieee_64,ne>;
+@x87 = float<x86_80,ne>;
+
+v = u * t;
+p = rnd(u);
+pe = rnd(u - p);
+q = rnd(v);
+qe = rnd(v - q);
+sum = rnd(p + q);
+se = p + q - sum;
+pq = rnd(pe + qe);
+tail = rnd(pq + se);
+products = rnd(|p| + |q|);
+B0 = rnd(products + |sum|);
+reach = 0x1.00000004p-64;
+bound = rnd(B0 * reach);
+lo = rnd(tail - bound);
+hi = rnd(tail + bound);
+P = x87(u);
+Q = x87(v);
+X = x87(P + Q);
+D = u + v;
+T = D - sum;
+Z = ((P + Q) + u) + v;
+Y = (X + P) + Q;
+
+{ u in [0x1p-903, 0x1p1022] /\ t in [0, 1] ->
+  (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2] }
+
+# Everything relative to the bound. The x87's errors are relative to their three parts, all
+# of one sign, and so to Z, their sum; the rest, far smaller, relative to u, which is at most
+# Z. Below 2^-1021 a rounding is not relative to its value, but its error is at most 2^-1075.
+(X - (sum + lo)) / bound -> (X - D) / bound - (tail - T) / bound - (lo - (tail - bound)) / bound + 1 { bound <> 0 };
+((sum + hi) - X) / bound -> (hi - (tail + bound)) / bound + (tail - T) / bound + 1 - (X - D) / bound { bound <> 0 };
+(X - D) / bound -> ((Y - Z) / Z) * (Z / bound) { Z <> 0, bound <> 0 };
+(Y - Z) / Z -> (((X + P) - ((P + Q) + u)) / ((P + Q) + u)) * (((P + Q) + u) / Z) + (Q - v) / Z { Z <> 0, (P + Q) + u <> 0 };
+(P + Q) / ((P + Q) + u) -> 1 / (1 + u / (P + Q)) { P + Q <> 0, (P + Q) + u <> 0 };
+((P + Q) + u) / Z -> 1 / (1 + v / ((P + Q) + u)) { (P + Q) + u <> 0, Z <> 0 };
+Z / bound -> 1 / (bound / Z) { Z <> 0, bound <> 0 };
+bound / Z -> reach * ((bound - B0 * reach) / (B0 * reach) + 1) * (B0 / Z) { B0 <> 0, Z <> 0 };
+B0 / Z -> ((B0 - (products + |sum|)) / (products + |sum|) + 1) * ((products + |sum|) / Z) { Z <> 0, products + |sum| <> 0 };
+(products + |sum|) / Z -> 1 + ((products - (|p| + |q|)) / u + (|p| - u) / u + (|q| - v) / u + (|sum| - (P + Q)) / u) * (u / Z) { Z <> 0, u <> 0 };
+u / Z -> 1 / (1 + ((P + Q) + v) / u) { Z <> 0, u <> 0 };
+(products - (|p| + |q|)) / u -> ((products - (|p| + |q|)) / (|p| + |q|)) * ((|p| + |q|) / u) { u <> 0, |p| + |q| <> 0 };
+(|p| + |q|) / u -> p / u + q / u { u <> 0, p >= 0, q >= 0 };
+(|p| - u) / u -> (p - u) / u { p >= 0, u <> 0 };
+(|q| - v) / u -> (q - v) / u { q >= 0, u <> 0 };
+(|sum| - (P + Q)) / u -> (sum - (p + q)) / u + (p - u) / u + (q - v) / u - (P - u) / u - (Q - v) / u { sum >= 0, u <> 0 };
+p / u -> (p - u) / u + 1 { u <> 0 };
+(p - u) / u -> ((p - u) / u) { u <> 0 };
+(q - v) / u -> ((q - v) / v) * t { u <> 0, v <> 0 };
+(Q - v) / u -> ((Q - v) / v) * t { u <> 0, v <> 0 };
+(Q - v) / Z -> ((Q - v) / u) * (u / Z) { u <> 0, Z <> 0 };
+(sum - (p + q)) / u -> ((sum - (p + q)) / (p + q)) * ((p + q) / u) { u <> 0, p + q <> 0 };
+(tail - T) / bound -> ((tail - T) / u) * (u / bound) { u <> 0, bound <> 0 };
+u / bound -> (u / Z) * (Z / bound) { Z <> 0, bound <> 0 };
+(lo - (tail - bound)) / bound -> ((lo - (tail - bound)) / (tail - bound)) * (tail / bound - 1) { bound <> 0, tail - bound <> 0 };
+(hi - (tail + bound)) / bound -> ((hi - (tail + bound)) / (tail + bound)) * (tail / bound + 1) { bound <> 0, tail + bound <> 0 };
+tail / bound -> ((tail - T) / u + T / u) * (u / bound) { u <> 0, bound <> 0 };
+T / u -> -((p - u) / u) - (q - v) / u + se / u { u <> 0 };
+(tail - T) / u -> (tail - (pq + se)) / u + (pq - (pe + qe)) / u + (pe - (u - p)) / u + (qe - (v - q)) / u { u <> 0 };
+(pe - (u - p)) / u -> ((pe - (u - p)) / (u - p)) * ((u - p) / u) { u - p <> 0, u <> 0 };
+(u - p) / u -> -((p - u) / u) { u <> 0 };
+(qe - (v - q)) / u -> ((qe - (v - q)) / (v - q)) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+(pq - (pe + qe)) / u -> ((pq - (pe + qe)) / (pe + qe)) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
+(pe + qe) / u -> pe / u + qe / u { u <> 0 };
+pe / u -> ((pe - (u - p)) / (u - p) + 1) * ((u - p) / u) { u - p <> 0, u <> 0 };
+qe / u -> ((qe - (v - q)) / (v - q) + 1) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+(tail - (pq + se)) / u -> ((tail - (pq + se)) / (pq + se)) * ((pq + se) / u) { pq + se <> 0, u <> 0 };
+(pq + se) / u -> pq / u + se / u { u <> 0 };
+pq / u -> ((pq - (pe + qe)) / (pe + qe) + 1) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
+se / u -> -((sum - (p + q)) / (p + q)) * ((p + q) / u) { p + q <> 0, u <> 0 };
+(p + q) / u -> (p - u) / u + 1 + q / u { u <> 0 };
+q / u -> ((q - v) / v + 1) * t { u <> 0, v <> 0 };
+v - q -> -(q - v);
+u - p -> -(p - u);
+(v - q) / v -> -((q - v) / v) { v <> 0 };
+$ v in (0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
+  pe + qe in (-0x1p-1021, 0x1p-1021), pq + se in (-0x1p-1021, 0x1p-1021),
+  tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);
