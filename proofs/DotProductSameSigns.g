@@ -8,7 +8,7 @@
 # lies between the two. The claim is the same when both products change sign, and when they
 # change places, so here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound
 # be at least smallest·reach, so u is at least 2^-903; nothing overflows.
-# Where the products have opposite signs, the bound is not yet proven.
+# DotProductOppositeSigns.g and DotProductCancelling.g take the products of opposite signs.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #

@@ -72,9 +72,8 @@ struct SoftArithmetic {
 
     // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
     // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
-    // Sum and Product, proofs/Quotient.g for Quotient, proofs/DotProductSameSigns.g for
-    // DotProduct where its products have one sign, and proofs/Decided.v what Decided makes
-    // of it.
+    // Sum and Product, proofs/Quotient.g for Quotient, proofs/DotProduct*.g for
+    // DotProduct, and proofs/Decided.v what Decided makes of it.
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;
