@@ -123,8 +123,9 @@ struct SoftArithmetic {
     }
 
     // The double nearest to x + y when every value within `bound` of x + y rounds to it.
-    // Rounding is monotonic, so it is enough that the two ends of that interval do. A
-    // transform that overflowed leaves y infinite or NaN, and decides nothing.
+    // Rounding is monotonic, so it is enough that the two ends of that interval do
+    // (proofs/Decided.v). A transform that overflowed leaves y infinite or NaN, and decides
+    // nothing.
     static bool Decided(double x, double y, double bound, double& nearest)
     {
         const double low = x + (y - bound), high = x + (y + bound);
