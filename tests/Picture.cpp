@@ -110,3 +110,19 @@ Picture TopLeft(const Picture& picture, int width, int height)
     }
     return corner;
 }
+
+Kept kept;
+
+void KeepNone(int width, int height)
+{
+    const size_t count = size_t(width) * height;
+    kept = Kept{Picture{width, height, std::vector<Color>(count, Color(0, 0, 0, 0))},
+                std::vector<int>(count, 0)};
+}
+
+void Keep(int x, int y, Color color)
+{
+    const size_t i = size_t(x) + size_t(y) * kept.picture.width;
+    kept.picture.pixels[i] = color;
+    ++kept.times[i];
+}

@@ -27,3 +27,15 @@ int RowsMatchingFromTheTop(const Picture& shot, const Picture& reference);
 bool BlackFromRow(const Picture& shot, int row);
 // The picture's top-left corner of the given size.
 Picture TopLeft(const Picture& picture, int width, int height);
+
+// What a drawing gives its sink, Keep: each pixel's colour, and how often each was given.
+struct Kept {
+    Picture picture;
+    std::vector<int> times;
+    int Times(int x, int y) const { return times[size_t(x) + size_t(y) * picture.width]; }
+    Color At(int x, int y) const { return picture.pixels[size_t(x) + size_t(y) * picture.width]; }
+};
+extern Kept kept;
+// Empties kept, for a picture of the given size.
+void KeepNone(int width, int height);
+void Keep(int x, int y, Color color);

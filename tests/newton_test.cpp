@@ -102,16 +102,6 @@ TEST(Newton, TheOriginNeverSettles)
     EXPECT_TRUE(IsColor(palette[rootCount], 0, 0, 0));
 }
 
-// What a path gives its sink: each pixel's colour, and how often each was given.
-Picture drawn;
-std::vector<int> timesGiven;
-
-void Record(int x, int y, Color color)
-{
-    drawn.pixels[size_t(x) + size_t(y) * pictureWidth] = color;
-    ++timesGiven[size_t(x) + size_t(y) * pictureWidth];
-}
-
 class PathTest : public ::testing::TestWithParam<int> {};
 
 // Every path, whatever the program would choose here: the whole picture, each pixel given
@@ -121,19 +111,17 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     const Path& path = paths[GetParam()];
     if (!path.runsHere())
         GTEST_SKIP() << "this processor cannot run the " << path.name << " path";
-    drawn = Picture{pictureWidth, pictureHeight,
-                    std::vector<Color>(size_t(pictureWidth) * pictureHeight, Color(0, 0, 0, 0))};
-    timesGiven.assign(drawn.pixels.size(), 0);
+    KeepNone(pictureWidth, pictureHeight);
     for (int y = 0; y < pictureHeight; ++y) {
-        path.drawRow(y, Record);
+        path.drawRow(y, Keep);
         for (int x = 0; x < pictureWidth; ++x)
-            ASSERT_EQ(timesGiven[size_t(x) + size_t(y) * pictureWidth], 1)
+            ASSERT_EQ(kept.Times(x, y), 1)
                 << "pixel (" << x << ", " << y << ") on the " << path.name << " path";
     }
     const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
     ASSERT_EQ(want.width, pictureWidth);
     ASSERT_EQ(want.height, pictureHeight);
-    EXPECT_EQ(Differences(drawn, want), "") << path.name;
+    EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),

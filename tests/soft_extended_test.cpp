@@ -5,6 +5,7 @@
 #include "LaneArithmetic.h"
 #include "Newton.h"
 #include "NewtonLanes.h"
+#include "Picture.h"
 #include "SoftArithmetic.h"
 
 #include <gtest/gtest.h>
@@ -459,26 +460,16 @@ TEST(LaneArithmetic, EachLaneMatchesTheX87WithFusedMultiplyAdds)
 // The rows through the origin, where df vanishes and a lane stays NaN for all of its 1000
 // steps while its neighbours settle and take the next pixels, and through the hardest
 // boundaries: each pixel as NewtonColor colours it, once.
-std::vector<Color> row;
-std::vector<int> given;
-
-void Keep(int x, int, Color color)
-{
-    row[size_t(x)] = color;
-    ++given[size_t(x)];
-}
-
 template <typename L>
 void RowsMatchNewtonColor()
 {
+    KeepNone(pictureWidth, pictureHeight);
     for (int y : {0, 200, 359, 360, 361, 567, 719}) {
-        row.assign(pictureWidth, Color(0, 0, 0, 0));
-        given.assign(pictureWidth, 0);
         DrawRowOnLanes<L>(y, Keep);
         for (int x = 0; x < pictureWidth; ++x) {
             const Color want = NewtonColor(PlanePoint(x, y));
-            ASSERT_EQ(given[size_t(x)], 1) << "pixel (" << x << ", " << y << ")";
-            EXPECT_EQ(row[size_t(x)].Argb(), want.Argb()) << "pixel (" << x << ", " << y << ")";
+            ASSERT_EQ(kept.Times(x, y), 1) << "pixel (" << x << ", " << y << ")";
+            EXPECT_EQ(kept.At(x, y).Argb(), want.Argb()) << "pixel (" << x << ", " << y << ")";
         }
     }
 }
