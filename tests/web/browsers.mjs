@@ -167,13 +167,14 @@ async function marionette(port) {
 }
 
 // Firefox draws WebGL with Mesa in a window under Xvfb; headless, it may have none. Without
-// WebGL, it is told to have none.
-async function firefox({ webgl }) {
+// WebGL, it is told to have none; without `wasm`, it turns off WebAssembly.
+async function firefox({ webgl, wasm }) {
     const port = await freePort();
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-firefox-"));
     fs.writeFileSync(path.join(profile, "user.js"),
                      [`user_pref("marionette.port", ${port});`,
                       `user_pref("webgl.disabled", ${!webgl});`,
+                      `user_pref("javascript.options.wasm", ${wasm});`,
                       `user_pref("browser.shell.checkDefaultBrowser", false);`].join("\n"));
     const browser = spawn("/usr/bin/firefox-esr",
                           ["--marionette", "--no-remote", "--profile", profile,
@@ -211,6 +212,6 @@ async function firefox({ webgl }) {
     };
 }
 
-export function launch(engine, { webgl = true } = {}) {
-    return { chromium, firefox, webkit }[engine]({ webgl });
+export function launch(engine, { webgl = true, wasm = true } = {}) {
+    return { chromium, firefox, webkit }[engine]({ webgl, wasm });
 }

@@ -227,6 +227,18 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
     });
 }
 
+// WebAssembly turned off, as a user may: the page says so, and loads nothing of the program.
+// (Firefox's setting; Chromium has none that its pages heed.)
+describe("firefox without WebAssembly", () => {
+    test("gives the one sentence that says so", () => using("firefox", async (browser) => {
+        await browser.open(`${served.origin}/`, 1400, 900);
+        const { message, label } = await stateOnce(browser, ({ message }) => message, 60);
+        assert.equal(message,
+                     "Quorvex needs WebAssembly, which this browser lacks or has turned off.\n");
+        assert.match(label, /, not drawn$/);
+    }, { wasm: false }));
+});
+
 // The page's own tab keeps a watcher that answers, over a channel to its origin's other tabs,
 // whether the picture was done while the page was hidden.
 const watchTheDrawing = () => {
