@@ -3,6 +3,11 @@
 # 2^-32 of them, so that its error, too small to matter, is left out of Zb, and the bound
 # holds without the sum's part.
 #
+# It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
+# within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
+# Here p + q and P + Q are not negative: rounding is monotonic (Flocq's round_le, as in
+# Decided.v) and symmetric, and -v <= u, so -q = rnd(-v) <= rnd(u) = p, and so for P and Q.
+#
 # by hand: about 7 minutes, and as long again for each broken line (scripts/prove --all)
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
@@ -39,8 +44,17 @@ Y = (X + P) + (Q + 2 * w);
 Zb = u + w;
 Yb = P + (Q + 2 * w);
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [-1, -0x1.fffffffep-1] ->
-  (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2] }
+{ u in [0x1p-903, 0x1p1022] /\ t in [-1, -0x1.fffffffep-1] /\
+  p + q >= 0 /\ P + Q >= 0 ->
+  (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
+  /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
+  /\ D / Z in [0, 1]                                            # for DotQuotient.g
+  /\ (sum - D) / Z in [-0x1p-51, 0x1p-51]                       # for DotQuotient.g
+  /\ sum / Z in [0, 0x1.0000000000004p0]                        # for DotQuotient.g
+  /\ (tail - T) / Z in [-0x1p-100, 0x1p-100]                    # for DotQuotient.g
+  /\ B0 / Z in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0]      # for DotQuotient.g
+  /\ Z in [0x1p-903, 0x1p1024]                                  # for DotQuotient.g
+}
 
 # Everything relative to the bound; the x87's errors relative to Z, or to Zb, the rest, far
 # smaller, relative to u. Below 2^-1021 a rounding is not relative to its value, but its
@@ -104,6 +118,17 @@ q / u -> ((q - v) / v + 1) * t { u <> 0, v <> 0 };
 v - q -> -(q - v);
 u - p -> -(p - u);
 (v - q) / v -> -((q - v) / v) { v <> 0 };
+# What DotQuotient.g takes of the dividend and the divisor.
+(sum - D) / Z -> -(T / u) * (u / Z) { u <> 0, Z <> 0 };
+sum / Z -> D / Z + (sum - D) / Z { Z <> 0 };
+(tail - T) / Z -> ((tail - T) / u) * (u / Z) { u <> 0, Z <> 0 };
+Z -> u * (1 + ((P + Q) + w) / u) { u <> 0 };
+((P + Q) + w) / u -> (P + Q) / u - t { u <> 0 };
+(X - D) / Z -> ((X - D) / Zb) * (Zb / Z) { Zb <> 0, Z <> 0 };
+B0 / Z -> (B0 / Zb) * (Zb / Z) { Zb <> 0, Z <> 0 };
+(X - D) / Zb -> (Yb - Zb) / Zb + (X - (P + Q)) / Zb { Zb <> 0 };
+Zb / Z -> 1 / (1 + (P + Q) / Zb) { Zb <> 0, Z <> 0 };
+D / Z -> (u / Z) * (1 + t) { Z <> 0 };
 $ p + q in (-0x1p-1021, 0x1p-1021), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
   pe + qe in (-0x1p-1021, 0x1p-1021), pq + se in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);

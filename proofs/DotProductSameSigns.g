@@ -10,6 +10,9 @@
 # be at least smallest·reach, so u is at least 2^-903; nothing overflows.
 # DotProductOppositeSigns.g and DotProductCancelling.g take the products of opposite signs.
 #
+# It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
+# within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
+#
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
@@ -44,7 +47,15 @@ Z = ((P + Q) + u) + v;
 Y = (X + P) + Q;
 
 { u in [0x1p-903, 0x1p1022] /\ t in [0, 1] ->
-  (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2] }
+  (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
+  /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
+  /\ D / Z in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1]      # for DotQuotient.g
+  /\ (sum - D) / Z in [-0x1p-51, 0x1p-51]                       # for DotQuotient.g
+  /\ sum / Z in [0, 0x1.0000000000004p0]                        # for DotQuotient.g
+  /\ (tail - T) / Z in [-0x1p-100, 0x1p-100]                    # for DotQuotient.g
+  /\ B0 / Z in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0]      # for DotQuotient.g
+  /\ Z in [0x1p-903, 0x1p1024]                                  # for DotQuotient.g
+}
 
 # Everything relative to the bound. The x87's errors are relative to their three parts, all
 # of one sign, and so to Z, their sum; the rest, far smaller, relative to u, which is at most
@@ -94,6 +105,16 @@ q / u -> ((q - v) / v + 1) * t { u <> 0, v <> 0 };
 v - q -> -(q - v);
 u - p -> -(p - u);
 (v - q) / v -> -((q - v) / v) { v <> 0 };
+# What DotQuotient.g takes of the dividend and the divisor.
+(sum - D) / Z -> -(T / u) * (u / Z) { u <> 0, Z <> 0 };
+sum / Z -> D / Z + (sum - D) / Z { Z <> 0 };
+(tail - T) / Z -> ((tail - T) / u) * (u / Z) { u <> 0, Z <> 0 };
+Z -> u * (1 + ((P + Q) + v) / u) { u <> 0 };
+(X - D) / Z -> (Y - Z) / Z { Z <> 0 };
+D / Z -> 1 / (2 + ((P - u) / u) * (u / D) + (Q - v) / D) { D <> 0, Z <> 0, u <> 0 };
+(Q - v) / D -> ((Q - v) / v) * (v / D) { v <> 0, D <> 0 };
+v / D -> t / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
+u / D -> 1 / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
 $ v in (0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
   pe + qe in (-0x1p-1021, 0x1p-1021), pq + se in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);

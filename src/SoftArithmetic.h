@@ -81,7 +81,7 @@ struct SoftArithmetic {
     // relative to it: see SquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
 
-    // a + b = sum + error, exactly.
+    // a + b = sum + error, exactly (proofs/ErrorFree.v).
     static void TwoSum(double a, double b, double& sum, double& error)
     {
         sum = a + b;
@@ -89,8 +89,9 @@ struct SoftArithmetic {
         error = (a - (sum - b1)) + (b - b1);
     }
 
-    // a·b = product + error, exactly, unless the product overflows or comes near underflow.
-    // Without a fused multiply-add, by splitting each factor into two halves of 26 bits.
+    // a·b = product + error, exactly, unless the product overflows or comes near underflow
+    // (proofs/ErrorFree.v). Without a fused multiply-add, by splitting each factor into two
+    // halves of 26 bits.
     static void TwoProduct(double a, double b, double& product, double& error)
     {
         product = a * b;
@@ -194,7 +195,7 @@ inline double SoftArithmetic::DotQuotient(double a, double b, double c, double d
                               divisor.sum;
 
     // The x87 rounds the dividend within (|a·b| + |c·d| + |sum|)·2^-64 and the divisor within
-    // 2^-63 of itself, and then the quotient.
+    // 2^-63 of itself, and then the quotient: proofs/DotQuotient.g.
     const double bound = (dividend.products + std::abs(dividend.sum)) * reach / divisor.sum +
                          std::abs(quotient) * (3 * reach);
     if (divisor.sum >= smallest && dividend.products >= smallest &&

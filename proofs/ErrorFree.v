@@ -1,0 +1,84 @@
+(* Why the error-free transforms are exact, as the scripts assume: TwoSum always, and
+   TwoProduct, in either form, where its product is 0 or above 2^-969. Flocq proves each for
+   its own spelling of the algorithm; these are the fast path's spellings, on doubles
+   rounded to nearest, ties to even. Nothing overflows. *)
+Require Import Reals Lia.
+From Flocq Require Import Core Mult_error Pff2Flocq.
+Open Scope R_scope.
+
+Definition even_choice (n : Z) := negb (Z.even n).
+Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
+Notation rnd := (round radix2 (FLT_exp (-1074) 53) (Znearest even_choice)).
+
+Lemma even_choice_symmetric : forall n, even_choice n = negb (even_choice (- (n + 1))).
+Proof.
+  intros n. unfold even_choice. rewrite Z.even_opp, Z.even_add. simpl.
+  destruct (Z.even n); reflexivity.
+Qed.
+
+Lemma symmetric : forall x, rnd (- x) = - rnd x.
+Proof. apply round_N_opp_sym, even_choice_symmetric. Qed.
+
+(* sum = a + b; b1 = sum - a; error = (a - (sum - b1)) + (b - b1) *)
+Theorem two_sum : forall a b, double a -> double b ->
+  let sum := rnd (a + b) in
+  let b1 := rnd (sum - a) in
+  sum + rnd (rnd (a - rnd (sum - b1)) + rnd (b - b1)) = a + b.
+Proof.
+  intros a b Fa Fb.
+  apply (TwoSum_correct (-1074) 53 even_choice); try lia; try assumption.
+  apply even_choice_symmetric.
+Qed.
+
+(* error = fma(a, b, -product) *)
+Theorem two_product_fma : forall a b, double a -> double b ->
+  (a * b <> 0 -> bpow radix2 (-969) <= Rabs (a * b)) ->
+  rnd (a * b) + rnd (a * b - rnd (a * b)) = a * b.
+Proof.
+  intros a b Fa Fb big.
+  assert (exact : rnd (a * b - rnd (a * b)) = a * b - rnd (a * b)).
+  { apply round_generic; [apply valid_rnd_N |].
+    replace (a * b - rnd (a * b)) with (- (rnd (a * b) - a * b)) by ring.
+    apply generic_format_opp, mult_error_FLT; auto with typeclass_instances.
+    unfold Prec_gt_0. lia. }
+  rewrite exact. ring.
+Qed.
+
+(* split = 2^27 + 1; as = split·a; a1 = as - (as - a); a2 = a - a1, and so for b;
+   error = ((a1·b1 - product) + a1·b2 + a2·b1) + a2·b2 *)
+Theorem two_product_split : forall a b, double a -> double b ->
+  (a * b = 0 \/ bpow radix2 (-969) <= Rabs (a * b)) ->
+  let split := bpow radix2 27 + 1 in
+  let as_ := rnd (split * a) in
+  let a1 := rnd (as_ - rnd (as_ - a)) in
+  let a2 := rnd (a - a1) in
+  let bs := rnd (split * b) in
+  let b1 := rnd (bs - rnd (bs - b)) in
+  let b2 := rnd (b - b1) in
+  let product := rnd (a * b) in
+  product + rnd (rnd (rnd (rnd (rnd (a1 * b1) - product) + rnd (a1 * b2)) + rnd (a2 * b1))
+                 + rnd (a2 * b2)) = a * b.
+Proof.
+  intros a b Fa Fb big split as_ a1 a2 bs b1 b2 product.
+  (* Flocq splits x into rnd(rnd(x - px) + px) for px = rnd(x·split): the same, by symmetry. *)
+  assert (half : forall x, rnd (rnd (split * x) - rnd (rnd (split * x) - x)) =
+                           rnd (rnd (x - rnd (x * (bpow radix2 27 + 1))) +
+                                rnd (x * (bpow radix2 27 + 1)))).
+  { intros x. unfold split. rewrite (Rmult_comm x).
+    replace (x - rnd ((bpow radix2 27 + 1) * x)) with (- (rnd ((bpow radix2 27 + 1) * x) - x))
+      by ring.
+    rewrite symmetric. f_equal. ring. }
+  pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(lia) ltac:(lia) a b Fa Fb
+                     (or_introl eq_refl)) as [exact _].
+  change (53 - Z.div2 53)%Z with 27%Z in exact.
+  unfold a2, b2, a1, b1, as_, bs, product.
+  rewrite (half a), (half b).
+  replace (rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
+                rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1))))
+           - rnd (a * b))
+    with (- rnd (a * b) +
+          rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
+               rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1)))))
+    by ring.
+  symmetry. apply exact. exact big.
+Qed.
