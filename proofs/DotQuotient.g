@@ -22,8 +22,9 @@
 # here, so the dividend is not negative; the fast path asks that products and the divisor's
 # sum be at least smallest, so both lie in the range of DotProduct's scripts. Decided asks
 # that the bound be at least smallest·reach. Nothing overflows. The correction's own
-# roundings, far below the bound, each are taken as any value within 2^-53 of the exact one
-# and 2^-1075 besides (which every rounding to double is), not as the nearest double.
+# roundings, far below the bound, each are taken as any value within 2^-53 of the exact one,
+# relative to it, and 2^-1075 besides (which every rounding to double is), not as the
+# nearest double.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
