@@ -2,7 +2,7 @@
    TwoProduct, in either form, where its product is 0 or above 2^-969. Flocq proves each for
    its own spelling of the algorithm; these are the fast path's spellings, on doubles
    rounded to nearest, ties to even. Nothing overflows. *)
-Require Import Reals Lia.
+Require Import Reals.
 From Flocq Require Import Core Mult_error Pff2Flocq.
 Open Scope R_scope.
 
@@ -26,7 +26,7 @@ Theorem two_sum : forall a b, double a -> double b ->
   sum + rnd (rnd (a - rnd (sum - b1)) + rnd (b - b1)) = a + b.
 Proof.
   intros a b Fa Fb.
-  apply (TwoSum_correct (-1074) 53 even_choice); try lia; try assumption.
+  apply (TwoSum_correct (-1074) 53 even_choice); try easy.
   apply even_choice_symmetric.
 Qed.
 
@@ -40,7 +40,7 @@ Proof.
   { apply round_generic; [apply valid_rnd_N |].
     replace (a * b - rnd (a * b)) with (- (rnd (a * b) - a * b)) by ring.
     apply generic_format_opp, mult_error_FLT; auto with typeclass_instances.
-    unfold Prec_gt_0. lia. }
+    easy. }
   rewrite exact. ring.
 Qed.
 
@@ -68,7 +68,7 @@ Proof.
     replace (x - rnd ((bpow radix2 27 + 1) * x)) with (- (rnd ((bpow radix2 27 + 1) * x) - x))
       by ring.
     rewrite symmetric. f_equal. ring. }
-  pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(lia) ltac:(lia) a b Fa Fb
+  pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(easy) ltac:(easy) a b Fa Fb
                      (or_introl eq_refl)) as [exact _].
   change (53 - Z.div2 53)%Z with 27%Z in exact.
   unfold a2, b2, a1, b1, as_, bs, product.
