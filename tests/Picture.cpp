@@ -122,7 +122,7 @@ void KeepNone(int width, int height)
 
 void Keep(int x, int y, Color color)
 {
-    const size_t i = size_t(x) + size_t(y) * kept.picture.width;
+    const size_t i = kept.Index(x, y);
     kept.picture.pixels[i] = color;
     ++kept.times[i];
 }

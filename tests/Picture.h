@@ -32,8 +32,9 @@ Picture TopLeft(const Picture& picture, int width, int height);
 struct Kept {
     Picture picture;
     std::vector<int> times;
-    int Times(int x, int y) const { return times[size_t(x) + size_t(y) * picture.width]; }
-    Color At(int x, int y) const { return picture.pixels[size_t(x) + size_t(y) * picture.width]; }
+    size_t Index(int x, int y) const { return size_t(x) + size_t(y) * picture.width; }
+    int Times(int x, int y) const { return times[Index(x, y)]; }
+    Color At(int x, int y) const { return picture.pixels[Index(x, y)]; }
 };
 extern Kept kept;
 // Empties kept, for a picture of the given size.
