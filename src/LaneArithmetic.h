@@ -77,32 +77,37 @@ struct LaneArithmetic {
         return (twice != Constant(0)) & ((x + twice) - x == twice);
     }
 
-    // The lanes that `decided` leaves out, each from SoftArithmetic's `scalar` on that lane
-    // of the operands.
-    template <typename Scalar, typename... Operands>
-    static QUORVEX_INLINE Value Settle(M decided, V result, Scalar scalar, Operands... operands)
+    // The lanes that `decided` leaves out, each from SoftArithmetic's rare path on that lane
+    // of the operands. The copies are made only there: an operand whose address is taken at
+    // every call stays in memory, to be read back whole after being written in pieces.
+    template <typename Result, typename Exact, typename... Operands>
+    static QUORVEX_INLINE Result Settle(M decided, Result result, Exact exact, Operands... operands)
     {
         if (Value::Any(~decided))
-            SettleEach(decided, result, scalar, operands...);
+            SettleEach(decided, result, exact, V(operands)...);
         return result;
     }
 
-    // Rare, and out of line so that the lanes' code stays small. Its vectors go by reference:
-    // it is compiled for the processor that the whole program runs on.
-    template <typename Scalar, typename... Operands>
-    static __attribute__((noinline)) void SettleEach(const M& decided, V& result, Scalar scalar,
+    // Rare, and out of line so that the lanes' code stays small.
+    template <typename Result, typename Exact, typename... Operands>
+    static __attribute__((noinline)) void SettleEach(const M& decided, Result& result, Exact exact,
                                                      const Operands&... operands)
     {
         for (int i = 0; i < N; ++i) {
             if (!decided[i])
-                result[i] = scalar(operands[i]...);
+                result[i] = exact(operands[i]...);
         }
     }
 
-    static double ScalarDotQuotient(double a, double b, double c, double d, double nRe,
-                                    double nIm)
+    static double ExactDotQuotient(double a, double b, double c, double d, double nRe, double nIm)
     {
-        return S::DotQuotient(a, b, c, d, S::Norm(nRe, nIm));
+        return S::ExactDotQuotient(a, b, c, d, {nRe, nIm});
+    }
+
+    // All ones where true, as a mask's lane is.
+    static int64_t ExactSquaredDistanceBelow(double a, double b, double c, double d, double x)
+    {
+        return S::ExactSquaredDistanceBelow(a, b, c, d, x) ? -1 : 0;
     }
 
     static QUORVEX_INLINE Value Sum(Value a, Value b)
@@ -112,7 +117,7 @@ struct LaneArithmetic {
         // An exact sum, or a tie that the x87 keeps and then rounds to even, is the sum.
         const M tie = (error == Constant(0)) | Halfway(sum, error);
         const M decided = tie | Decided(sum, error, Abs(sum) * Constant(S::reach), nearest);
-        return Settle(decided, Value::Select(tie, sum, nearest), S::Sum, a.v, b.v);
+        return Settle(decided, Value::Select(tie, sum, nearest), S::ExactSum, a.v, b.v);
     }
 
     static QUORVEX_INLINE Value Product(Value a, Value b)
@@ -122,7 +127,7 @@ struct LaneArithmetic {
         // A tie, as a scaling by a constant of few bits often gives, is the product.
         const M tie = (Abs(product) >= Constant(S::smallest)) & Halfway(product, error);
         const M decided = tie | Decided(product, error, Abs(product) * Constant(S::reach), nearest);
-        return Settle(decided, Value::Select(tie, product, nearest), S::Product, a.v, b.v);
+        return Settle(decided, Value::Select(tie, product, nearest), S::ExactProduct, a.v, b.v);
     }
 
     // a·b + c·d
@@ -132,7 +137,7 @@ struct LaneArithmetic {
         V nearest;
         const M decided =
             Decided(x.sum, x.tail, (x.products + Abs(x.sum)) * Constant(S::reach), nearest);
-        return Settle(decided, nearest, S::DotProduct, a.v, b.v, c.v, d.v);
+        return Settle(decided, nearest, S::ExactDotProduct, a.v, b.v, c.v, d.v);
     }
 
     static QUORVEX_INLINE Squared Norm(Value a, Value b) { return {a, b}; }
@@ -154,16 +159,7 @@ struct LaneArithmetic {
         const M decided = (divisor.sum >= Constant(S::smallest)) &
                           (dividend.products >= Constant(S::smallest)) &
                           Decided(quotient, correction, bound, nearest);
-        return Settle(decided, nearest, ScalarDotQuotient, a.v, b.v, c.v, d.v, n.re.v, n.im.v);
-    }
-
-    static __attribute__((noinline)) void SettleEach(const M& decided, M& below, double c,
-                                                     double d, double x, const V& a, const V& b)
-    {
-        for (int i = 0; i < N; ++i) {
-            if (!decided[i])
-                below[i] = S::SquaredDistanceBelow(a[i], b[i], c, d, x) ? -1 : 0;
-        }
+        return Settle(decided, nearest, ExactDotQuotient, a.v, b.v, c.v, d.v, n.re.v, n.im.v);
     }
 
     // The root test in every lane: the mask of those where the squared magnitude of
@@ -173,10 +169,9 @@ struct LaneArithmetic {
         const V re = a.v - Constant(c), im = b.v - Constant(d);
         const V approximation = re * re + im * im;
         const V bound = approximation * Constant(S::distanceReach);
-        M below = approximation + bound < Constant(x);
+        const M below = approximation + bound < Constant(x);
         const M decided = below | ~(approximation - bound <= Constant(x));
-        if (Value::Any(~decided))
-            SettleEach(decided, below, c, d, x, a.v, b.v);
-        return below;
+        return Settle(decided, below, ExactSquaredDistanceBelow, a.v, b.v, Constant(c),
+                      Constant(d), Constant(x));
     }
 };

@@ -3,6 +3,9 @@
 #include "Complex.h"  // QUORVEX_INLINE
 
 #include <cstdint>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 // N doubles that one instruction works on, in the compiler's own vector extension (GCC's and
 // Clang's alike), as the value type of the lane arithmetic. A constant broadcasts to every
@@ -53,8 +56,21 @@ struct Lanes {
         return (Double)(((Mask)ifTrue & m) | ((Mask)ifFalse & ~m));
     }
 
-    // Halves folded onto each other, in registers: a few instructions, not one for each lane.
-    static QUORVEX_INLINE bool Any(Mask m) { return AnyOf<N>(m); }
+    // One test of every bit, where a file is compiled for x86's wider units (X86Lanes.h);
+    // elsewhere halves folded onto each other, in registers: a few instructions, not one
+    // for each lane.
+    static QUORVEX_INLINE bool Any(Mask m)
+    {
+#if defined(__AVX512F__)
+        if constexpr (N == 8)
+            return _mm512_test_epi64_mask((__m512i)m, (__m512i)m) != 0;
+#endif
+#if defined(__AVX__)
+        if constexpr (N == 4)
+            return !_mm256_testz_si256((__m256i)m, (__m256i)m);
+#endif
+        return AnyOf<N>(m);
+    }
 
     template <int n>
     static QUORVEX_INLINE bool AnyOf(typename VectorsOf<n>::Mask m)

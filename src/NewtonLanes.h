@@ -9,26 +9,37 @@
 // last step, gives its colour to the sink and takes the row's next pixel. Once the row has
 // none left, a lane idles until the others are done, put back after every step at a point
 // whose operations its bounds decide at once.
+//
+// The lanes are changed only whole, through masks: a write to one lane of a vector makes the
+// compiler keep the vector in memory in pieces, and read it back whole at every use, which
+// the processor cannot forward from the pieces' stores.
 template <typename A>
 QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
 {
     constexpr int N = A::width;
     using Lane = BasicComplex<A>;
     using M = typename A::M;
-    const Complex idle(1.5, 0.5);
-    Lane z;
+    const Complex idlePoint(1.5, 0.5);
+    Lane z(idlePoint.re, idlePoint.im);
     M steps{};
+    M idle = ~M{};
     int column[N];
     int next = 0;
     int busy = 0;
     const auto start = [&](int i) {
-        const bool more = next < pictureWidth;
-        const Complex point = more ? PlanePoint(next, y) : idle;
-        z.re.v[i] = point.re;
-        z.im.v[i] = point.im;
-        column[i] = more ? next++ : -1;
-        steps[i] = 0;
-        busy += more;
+        M lane{};
+        lane[i] = -1;
+        if (next < pictureWidth) {
+            const Complex point = PlanePoint(next, y);
+            z.re = A::Value::Select(lane, A::Constant(point.re), z.re.v);
+            z.im = A::Value::Select(lane, A::Constant(point.im), z.im.v);
+            idle &= ~lane;
+            column[i] = next++;
+            ++busy;
+        } else {
+            idle |= lane;
+        }
+        steps &= ~lane;
     };
     for (int i = 0; i < N; ++i)
         start(i);
@@ -38,6 +49,9 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
         const Lane D = df(powers);
         const Lane F = f(powers);
         z = z - F / D;
+        // An idle lane neither settles nor reaches the limit.
+        z.re = A::Value::Select(idle, A::Constant(idlePoint.re), z.re.v);
+        z.im = A::Value::Select(idle, A::Constant(idlePoint.im), z.im.v);
         steps += 1;
         M near[rootCount];
         M ended = steps == maxSteps;
@@ -45,16 +59,7 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
             near[k] = A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im, tolerance);
             ended |= near[k];
         }
-        // An idle lane neither settles nor reaches the limit.
-        if (busy < N) {
-            for (int i = 0; i < N; ++i) {
-                if (column[i] < 0) {
-                    z.re.v[i] = idle.re;
-                    z.im.v[i] = idle.im;
-                    ended[i] = 0;
-                }
-            }
-        }
+        ended &= ~idle;
         if (!A::Value::Any(ended))
             continue;
         for (int i = 0; i < N; ++i) {

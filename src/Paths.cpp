@@ -4,6 +4,9 @@
 #if QUORVEX_LANES
 #include "NewtonLanes.h"
 #endif
+#if QUORVEX_X86_LANES
+#include "X86Lanes.h"
+#endif
 
 #include <type_traits>
 
@@ -23,16 +26,11 @@ void DrawRowOnePixelAtATime(int y, PixelSink sink)
 // This file's instantiations of the lanes: see Lanes.
 struct Own;
 
-// x86-64 chooses at run time, so that one program serves every processor: each path's code is
-// compiled for its own vector unit by its function's target, and taken only where the
-// processor says that it has that unit. (Clang does not compile code for a target that the
-// surrounding function lacks, which inlining the lanes into these functions needs.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && QUORVEX_LANES
-#define QUORVEX_X86_LANES 1
-
-__attribute__((target("avx2,fma"))) void DrawRowAvx2(int y, PixelSink sink)
+// x86-64 chooses at run time, so that one program serves every processor.
+#if QUORVEX_X86_LANES
+bool HasAvx512()
 {
-    DrawRowOnLanes<LaneArithmetic<4, true, Own>>(y, sink);
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
 }
 
 bool HasAvx2()
@@ -62,6 +60,7 @@ void DrawRowOnTwoLanes(int y, PixelSink sink)
 
 const Path paths[] = {
 #if QUORVEX_X86_LANES
+    {"avx512", HasAvx512, DrawRowAvx512},
     {"avx2", HasAvx2, DrawRowAvx2},
 #endif
 #ifdef QUORVEX_TWO_LANES

@@ -57,3 +57,8 @@ bool SoftArithmetic::ExactLess(Squared n, double x)
 {
     return SoftExtended(n) < SoftExtended(x);
 }
+
+bool SoftArithmetic::ExactSquaredDistanceBelow(double a, double b, double c, double d, double x)
+{
+    return Norm(Sum(a, -c), Sum(b, -d)) < x;
+}

@@ -69,6 +69,7 @@ struct SoftArithmetic {
     static double ExactDotProduct(double a, double b, double c, double d);
     static double ExactDotQuotient(double a, double b, double c, double d, Squared n);
     static bool ExactLess(Squared n, double x);
+    static bool ExactSquaredDistanceBelow(double a, double b, double c, double d, double x);
 
     // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
     // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
@@ -220,7 +221,7 @@ inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, d
         if (!(approximation - bound <= x))
             return false;
     }
-    return Norm(Sum(a, -c), Sum(b, -d)) < x;
+    return ExactSquaredDistanceBelow(a, b, c, d, x);
 }
 
 inline bool operator<(const SoftArithmetic::Squared& n, double x)

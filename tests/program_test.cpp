@@ -251,8 +251,8 @@ TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
 // One program for every x86-64 processor: on an older one it draws the same picture, on the
 // fastest path that that one runs, chosen when it starts.
 struct ProcessorCase {
-    const char* cpu;  // qemu's name for it
-    int path;         // the path it runs, of this build's
+    const char* cpu;   // qemu's name for it
+    const char* path;  // the path it runs
 };
 
 void PrintTo(const ProcessorCase& c, std::ostream* os)
@@ -271,16 +271,15 @@ TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
     const Program under{{QEMU_X86_64, "-cpu", c.cpu}, Program::UnderTest().path};
     const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=720"}, true,
                                   true, under);
-    EXPECT_EQ(Only(run.trace, "Path"), std::vector<std::string>{"Path " +
-                                                                std::string(paths[c.path].name)});
+    EXPECT_EQ(Only(run.trace, "Path"), std::vector<std::string>{"Path " + std::string(c.path)});
     ExpectRowByRow(run, 720);
     ExpectTornDownInOrder(run);
 }
 
-// Haswell has AVX2 and fused multiply-adds, Nehalem neither.
+// Haswell has AVX2 and fused multiply-adds but not AVX-512, Nehalem none of them.
 INSTANTIATE_TEST_SUITE_P(, OtherProcessorTest,
-                         ::testing::Values(ProcessorCase{"Haswell", 0},
-                                           ProcessorCase{"Nehalem", pathCount - 1}),
+                         ::testing::Values(ProcessorCase{"Haswell", "avx2"},
+                                           ProcessorCase{"Nehalem", "x87"}),
                          [](const ::testing::TestParamInfo<ProcessorCase>& info) {
                              return std::string(info.param.cpu);
                          });
