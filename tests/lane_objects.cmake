@@ -17,10 +17,11 @@ foreach(line IN LISTS symbols)
   endif()
   set(unit ${CMAKE_MATCH_1})
   set(symbol ${CMAKE_MATCH_2})
-  # The personality routine's reference is data that every copy shares alike.
+  # References to data outside, the exceptions' personality routine (ELF) or the picture's
+  # tables (MinGW), are data that every copy holds alike.
   if(symbol MATCHES "DrawRow${unit}")
     math(EXPR rows "${rows} + 1")
-  elseif(NOT symbol MATCHES "DW\\.ref\\.__gxx_personality")
+  elseif(NOT symbol MATCHES "^(DW\\.ref\\.|\\.refptr\\.)")
     message(FATAL_ERROR "${unit}.cpp defines ${symbol} for the rest of the program")
   endif()
 endforeach()
