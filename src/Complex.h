@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Inline.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -64,14 +66,6 @@ using Arithmetic = SoftArithmetic;
 using Arithmetic = X87Arithmetic;
 #endif
 using Extended = Arithmetic::Wide;
-
-// The operators are inline so that the pixel loop is straight-line arithmetic. Clang, left to
-// weigh them, calls those of the software arithmetic out of line, at two thirds of the speed.
-#if defined(__GNUC__)
-#define QUORVEX_INLINE inline __attribute__((always_inline))
-#else
-#define QUORVEX_INLINE inline
-#endif
 
 // Generic in its arithmetic only, so that the software arithmetic can be checked against the
 // x87 through the very same operations, and so that the lane arithmetic computes N pixels

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Complex.h"  // QUORVEX_INLINE
+#include "Inline.h"
 
 #include <cstdint>
 #if defined(__AVX__)
@@ -14,8 +14,8 @@
 // `Own` is a type of the file that instantiates it: a file that compiles it for one
 // processor's vectors (AVX2, say) names a type of its own, of internal linkage, so that none
 // of that code is shared with, or taken by, the rest of the program, which runs everywhere.
-// Everything is inline, always, so that it is compiled for the target of the function that
-// uses it.
+// Everything is inline, always, so that it is compiled into the file that uses it, for that
+// file's target (X86Lanes.h).
 template <int N>
 struct VectorsOf {
     static_assert(N > 0 && (N & (N - 1)) == 0, "a power of two");

@@ -19,11 +19,6 @@ double SoftArithmetic::ExactSum(double a, double b)
 
 double SoftArithmetic::ExactProduct(double a, double b)
 {
-    // A product of few bits, such as a scaling by 15, is often a tie: see Sum.
-    double product, error;
-    TwoProduct(a, b, product, error);
-    if (std::abs(product) >= smallest && Halfway(product, error))
-        return product;
     return double(SoftExtended(a) * b);
 }
 

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "Inline.h"
+
+#include <cfloat>
+#include <cmath>
+
+static_assert(FLT_EVAL_METHOD == 0,
+              "the error-free transforms need doubles without excess precision");
+
+// One double as FastPath's value: a comparison gives a bool. (Lanes' comparisons give masks,
+// on which &&, || and ! work lane by lane, and on both sides.)
+struct OneDouble {
+    using Double = double;
+    using Mask = bool;
+
+    static double Abs(double x) { return std::abs(x); }
+    static double Fma(double a, double b, double c) { return std::fma(a, b, c); }
+    static double Select(bool m, double ifTrue, double ifFalse) { return m ? ifTrue : ifFalse; }
+};
+
+// The x87's arithmetic on hardware doubles, the fast way, written once for one double
+// (SoftArithmetic) and for lanes of them (LaneArithmetic). Each operation finds its exact
+// value as an unevaluated sum of doubles by error-free transforms, bounds how far the x87's
+// own roundings to 64 bits could move that value, and gives the double nearest to it when
+// everything within the bound rounds to that same double, as nearly everything does. It says
+// whether it did: a result too close to a rounding boundary to tell is SoftArithmetic's to
+// compute exactly. `Ops`: the value, as OneDouble is. `fma`: whether the target has a fused
+// multiply-add for the error of a product.
+template <typename Ops, bool fma>
+struct FastPath {
+    using T = typename Ops::Double;
+    using Mask = typename Ops::Mask;
+
+    // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
+    // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
+    // Sum and Product, proofs/Quotient.g for Quotient, proofs/DotProduct*.g for
+    // DotProduct, and proofs/Decided.v what Decided makes of it.
+    static constexpr double reach = 0x1.00000004p-64;
+    // Below this, the low parts of the error-free transforms may underflow.
+    static constexpr double smallest = 0x1p-900;
+    // How far the root test's squared distance in plain doubles can lie from the x87's,
+    // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
+    static constexpr double distanceReach = 0x1.81p-51;
+
+    // a + b = sum + error, exactly (proofs/ErrorFree.v).
+    static QUORVEX_INLINE void TwoSum(T a, T b, T& sum, T& error)
+    {
+        sum = a + b;
+        const T b1 = sum - a;
+        error = (a - (sum - b1)) + (b - b1);
+    }
+
+    // a·b = product + error, exactly, unless the product overflows or comes near underflow
+    // (proofs/ErrorFree.v). Without a fused multiply-add, by splitting each factor into two
+    // halves of 26 bits.
+    static QUORVEX_INLINE void TwoProduct(T a, T b, T& product, T& error)
+    {
+        product = a * b;
+        if constexpr (fma) {
+            error = Ops::Fma(a, b, -product);
+        } else {
+            const double split = 0x1p27 + 1;
+            const T as = split * a, bs = split * b;
+            const T a1 = as - (as - a), a2 = a - a1;
+            const T b1 = bs - (bs - b), b2 = b - b1;
+            error = ((a1 * b1 - product) + a1 * b2 + a2 * b1) + a2 * b2;
+        }
+    }
+
+    // a·b + c·d = sum + tail, to far more than 64 bits, and |a·b| + |c·d|: with |sum|, what
+    // the x87's roundings of the two products and of their sum are relative to.
+    struct Dot {
+        T sum;
+        T tail;
+        T products;
+    };
+
+    static QUORVEX_INLINE Dot DotOf(T a, T b, T c, T d)
+    {
+        T p, pError, q, qError, sum, sumError;
+        TwoProduct(a, b, p, pError);
+        TwoProduct(c, d, q, qError);
+        TwoSum(p, q, sum, sumError);
+        return {sum, (pError + qError) + sumError, Ops::Abs(p) + Ops::Abs(q)};
+    }
+
+    // The double nearest to x + y when every value within `bound` of x + y rounds to it.
+    // Rounding is monotonic, so it is enough that the two ends of that interval do
+    // (proofs/Decided.v). A transform that overflowed leaves y infinite or NaN, and decides
+    // nothing.
+    static QUORVEX_INLINE Mask Decided(T x, T y, T bound, T& nearest)
+    {
+        const T low = x + (y - bound), high = x + (y + bound);
+        nearest = low;
+        return low == high && bound >= smallest * reach && Ops::Abs(y) <= DBL_MAX;
+    }
+
+    // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles.
+    static QUORVEX_INLINE Mask Halfway(T x, T y)
+    {
+        const T twice = y + y;
+        return twice != 0.0 && (x + twice) - x == twice;
+    }
+
+    // On one double, what a bound decides skips the rest; so a tie is looked for last.
+    static QUORVEX_INLINE Mask FastSum(T a, T b, T& result)
+    {
+        T sum, error;
+        TwoSum(a, b, sum, error);
+        T nearest = sum;
+        const Mask exact = error == 0.0;
+        const Mask decided = exact || Decided(sum, error, Ops::Abs(sum) * reach, nearest);
+        // Two doubles of one binade often sum to a tie, which the x87 keeps and then rounds
+        // to even, just as the hardware does.
+        const Mask tie = exact || (!decided && Halfway(sum, error));
+        result = Ops::Select(tie, sum, nearest);
+        return decided || tie;
+    }
+
+    static QUORVEX_INLINE Mask FastProduct(T a, T b, T& result)
+    {
+        T product, error;
+        TwoProduct(a, b, product, error);
+        T nearest = product;
+        const Mask decided = Decided(product, error, Ops::Abs(product) * reach, nearest);
+        // So is a product of few bits, such as a scaling by 15.
+        const Mask tie = !decided && Ops::Abs(product) >= smallest && Halfway(product, error);
+        result = Ops::Select(tie, product, nearest);
+        return decided || tie;
+    }
+
+    // a·b + c·d
+    static QUORVEX_INLINE Mask FastDotProduct(T a, T b, T c, T d, T& result)
+    {
+        const Dot x = DotOf(a, b, c, d);
+        return Decided(x.sum, x.tail, (x.products + Ops::Abs(x.sum)) * reach, result);
+    }
+
+    // (a·b + c·d) / (nRe·nRe + nIm·nIm)
+    static QUORVEX_INLINE Mask FastDotQuotient(T a, T b, T c, T d, T nRe, T nIm, T& result)
+    {
+        const Dot dividend = DotOf(a, b, c, d);
+        const Dot divisor = DotOf(nRe, nRe, nIm, nIm);
+
+        // The quotient of the two, as quotient + correction, to far more than 64 bits.
+        const T quotient = dividend.sum / divisor.sum;
+        T product, productError;
+        TwoProduct(quotient, divisor.sum, product, productError);
+        const T correction = (((dividend.sum - product) - productError) + dividend.tail -
+                              quotient * divisor.tail) /
+                             divisor.sum;
+
+        // The x87 rounds the dividend within (|a·b| + |c·d| + |sum|)·2^-64 and the divisor
+        // within 2^-63 of itself, and then the quotient: proofs/DotQuotient.g.
+        const T bound = (dividend.products + Ops::Abs(dividend.sum)) * reach / divisor.sum +
+                        Ops::Abs(quotient) * (3 * reach);
+        return divisor.sum >= smallest && dividend.products >= smallest &&
+               Decided(quotient, correction, bound, result);
+    }
+
+    // Whether the squared magnitude of (a, b) − (c, d) is below x, a tolerance between
+    // `smallest` and DBL_MAX: the root test. Nearly always far from x, and decided on plain
+    // doubles. A difference rounded once lies within 2^-52 of the x87's, which rounds it
+    // twice, and its square within 2^-51; the double sum of the squares adds 2^-52, and the
+    // x87's own roundings 2^-62, all relative to the sum. NaN is below nothing.
+    static QUORVEX_INLINE Mask FastSquaredDistanceBelow(T a, T b, double c, double d, double x,
+                                                        Mask& below)
+    {
+        const T re = a - c, im = b - d;
+        const T approximation = re * re + im * im;
+        const T bound = approximation * distanceReach;
+        below = approximation + bound < x;
+        return below || !(approximation - bound <= x);
+    }
+};
