@@ -54,6 +54,10 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
     static double ExactDotQuotient(double a, double b, double c, double d, Squared n);
     static bool ExactLess(Squared n, double x);
     static bool ExactSquaredDistanceBelow(double a, double b, double c, double d, double x);
+
+    // How far the double sum of two squares can lie from the x87's, relative to it: 2^-52,
+    // and 2^-10 of that again for the x87's own roundings (proofs/SquaredMagnitude.g).
+    static constexpr double normReach = 0x1.004p-52;
 };
 
 inline double SoftArithmetic::Sum(double a, double b)
@@ -105,10 +109,8 @@ inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, d
 
 inline bool operator<(const SoftArithmetic::Squared& n, double x)
 {
-    // The double sum of the squares lies within 2^-52 of the x87's, and 2^-10 of that again
-    // covers the x87's own roundings: proofs/SquaredMagnitude.g proves it.
     const double approximation = n.re * n.re + n.im * n.im;
-    const double bound = approximation * 0x1.004p-52;
+    const double bound = approximation * SoftArithmetic::normReach;
     const double difference = approximation - x;  // exact where it matters, by Sterbenz
     if (approximation >= SoftArithmetic::smallest) {
         if (difference < -bound)

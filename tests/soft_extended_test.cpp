@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -478,6 +479,40 @@ TEST(NewtonLanes, RowsMatchNewtonColor)
 {
     RowsMatchNewtonColor<LaneArithmetic<2, true, TwoLanes>>();
     RowsMatchNewtonColor<LaneArithmetic<4, false, FourLanes>>();
+}
+
+// Each bound of the code is the one that its script in proofs/ proves, so that neither can
+// change without the other.
+TEST(SoftArithmetic, EachBoundIsTheOneThatItsProofProves)
+{
+    struct Bound {
+        const char* script;
+        const char* name;  // the script's
+        double inCode;
+    };
+    const Bound bounds[] = {
+        {"OneRounding.g", "reach", SoftArithmetic::reach},
+        {"Quotient.g", "reach", SoftArithmetic::reach},
+        {"DotProductSameSigns.g", "reach", SoftArithmetic::reach},
+        {"DotProductOppositeSigns.g", "reach", SoftArithmetic::reach},
+        {"DotProductCancelling.g", "reach", SoftArithmetic::reach},
+        {"DotQuotient.g", "reach", SoftArithmetic::reach},
+        {"RootTest.g", "k", SoftArithmetic::distanceReach},
+        {"SquaredMagnitude.g", "k", SoftArithmetic::normReach},
+    };
+    for (const Bound& bound : bounds) {
+        std::ifstream script(std::string(QUORVEX_PROOFS "/") + bound.script);
+        ASSERT_TRUE(script) << bound.script;
+        const std::string definition = std::string(bound.name) + " = ";
+        std::vector<double> proven;
+        for (std::string line; std::getline(script, line);) {
+            if (line.compare(0, definition.size(), definition) == 0)
+                proven.push_back(std::strtod(line.c_str() + definition.size(), nullptr));
+        }
+        ASSERT_EQ(proven.size(), 1u) << bound.script << " defines " << bound.name << " once";
+        EXPECT_EQ(proven[0], bound.inCode) << bound.script << "'s " << bound.name << std::hexfloat
+                                           << ": " << proven[0] << ", the code's " << bound.inCode;
+    }
 }
 
 }  // namespace
