@@ -19,8 +19,8 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
     constexpr int N = A::width;
     using Lane = BasicComplex<A>;
     using M = typename A::M;
-    const Complex idlePoint(1.5, 0.5);
-    Lane z(idlePoint.re, idlePoint.im);
+    const double idleRe = 1.5, idleIm = 0.5;
+    Lane z(idleRe, idleIm);
     M steps{};
     M idle = ~M{};
     int column[N];
@@ -50,8 +50,8 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
         const Lane F = f(powers);
         z = z - F / D;
         // An idle lane neither settles nor reaches the limit.
-        z.re = A::Value::Select(idle, A::Constant(idlePoint.re), z.re.v);
-        z.im = A::Value::Select(idle, A::Constant(idlePoint.im), z.im.v);
+        z.re = A::Value::Select(idle, A::Constant(idleRe), z.re.v);
+        z.im = A::Value::Select(idle, A::Constant(idleIm), z.im.v);
         steps += 1;
         M near[rootCount];
         M ended = steps == maxSteps;

@@ -1,11 +1,10 @@
 #include "Paths.h"
 
 #include "Newton.h"
-#if QUORVEX_LANES
-#include "NewtonLanes.h"
-#endif
 #if QUORVEX_X86_LANES
 #include "X86Lanes.h"
+#elif QUORVEX_LANES
+#include "NewtonLanes.h"
 #endif
 
 #include <type_traits>
@@ -22,9 +21,6 @@ void DrawRowOnePixelAtATime(int y, PixelSink sink)
     for (int x = 0; x < pictureWidth; ++x)
         sink(x, y, NewtonColor(PlanePoint(x, y)));
 }
-
-// This file's instantiations of the lanes: see Lanes.
-struct Own;
 
 // x86-64 chooses at run time, so that one program serves every processor.
 #if QUORVEX_X86_LANES
@@ -50,6 +46,8 @@ constexpr bool twoLanesFma = false;
 #endif
 
 #ifdef QUORVEX_TWO_LANES
+struct Own;  // see Lanes
+
 void DrawRowOnTwoLanes(int y, PixelSink sink)
 {
     DrawRowOnLanes<LaneArithmetic<2, twoLanesFma, Own>>(y, sink);
