@@ -46,7 +46,7 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
     // Whether Norm(Sum(a, -c), Sum(b, -d)) < x: the root test.
     static bool SquaredDistanceBelow(double a, double b, double c, double d, double x);
 
-    // The rare path, out of line.
+    // The rare path, out of line; the lanes take it too, one lane at a time.
     static double ExactSum(double a, double b);
     static double ExactProduct(double a, double b);
     static double ExactQuotient(double a, double b);
