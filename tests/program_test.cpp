@@ -263,16 +263,32 @@ void PrintTo(const ProcessorCase& c, std::ostream* os)
 class OtherProcessorTest : public PresentsTest,
                            public ::testing::WithParamInterface<ProcessorCase> {};
 
+// Whether this processor runs the path of that name itself: then PathTest draws the whole
+// picture on it here.
+bool RunsHere(const std::string& name)
+{
+    for (int i = 0; i < pathCount; ++i) {
+        if (paths[i].name == name)
+            return paths[i].runsHere();
+    }
+    return false;
+}
+
 TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
 {
     if (Program::UnderTest().IsEmulated())
         GTEST_SKIP() << "the program under test is another processor's";
     const ProcessorCase c = GetParam();
     const Program under{{QEMU_X86_64, "-cpu", c.cpu}, Program::UnderTest().path};
-    const Outcome run = RunProbed({"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=720"}, true,
-                                  true, under);
+    // The whole picture where only the emulated processor shows that path's; where this one
+    // runs the path, PathTest draws the whole picture on it, and an eighth of the rows show
+    // that the emulated processor takes it and draws the same, in an eighth of the minutes.
+    const int rows = RunsHere(c.path) ? 90 : 720;
+    const Outcome run = RunProbed(
+        {"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=" + std::to_string(rows)}, true, true,
+        under);
     EXPECT_EQ(Only(run.trace, "Path"), std::vector<std::string>{"Path " + std::string(c.path)});
-    ExpectRowByRow(run, 720);
+    ExpectRowByRow(run, rows);
     ExpectTornDownInOrder(run);
 }
 
