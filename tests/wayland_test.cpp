@@ -161,11 +161,15 @@ protected:
 
     static Process Start() { return Process(AsUser({program}), WaylandEnvironment()); }
 
-    // The whole output.
-    static Picture Screenshot()
+    // The whole output, or the rectangle that grim's geometry ("x,y widthxheight") names.
+    static Picture Screenshot(const std::string& geometry = "")
     {
         const std::string path = runtime + "/shot.png";
-        Process grim(AsUser({GRIM_BINARY, "-l", "0", path}), WaylandEnvironment());
+        std::vector<std::string> command = {GRIM_BINARY, "-l", "0"};
+        if (!geometry.empty())
+            command.insert(command.end(), {"-g", geometry});
+        command.push_back(path);
+        Process grim(AsUser(command), WaylandEnvironment());
         if (grim.Wait(10s) != 0)
             return {};
         Picture shot = LoadPng(path);
@@ -187,19 +191,26 @@ protected:
         return false;
     }
 
+    // Whether the output shows the reference's bottom row: a capture of that row alone.
+    static bool ShowsTheBottomRow()
+    {
+        const int bottom = reference.height - 1;
+        const Picture row =
+            Screenshot("0," + std::to_string(bottom) + " " + std::to_string(reference.width) + "x1");
+        return row.width == reference.width && row.height == 1 &&
+               std::equal(row.pixels.begin(), row.pixels.end(),
+                          reference.pixels.begin() + ptrdiff_t(reference.width) * bottom,
+                          [](Color a, Color b) { return a.Argb() == b.Argb(); });
+    }
+
     static Picture WaitForPicture(Process& running)
     {
         const auto end = Clock::now() + 180s;
-        Picture shot;
-        while (Clock::now() < end && running.Wait(0ms) == -1) {
-            shot = Screenshot();
-            if (RowMatches(TopLeft(shot, reference.width, reference.height), reference,
-                           reference.height - 1))
-                break;
-            // A capture costs the program time: the whole output, through a file.
+        while (Clock::now() < end && running.Wait(0ms) == -1 && !ShowsTheBottomRow()) {
+            // A capture costs the program time: it goes through a file.
             std::this_thread::sleep_for(250ms);
         }
-        return shot;
+        return Screenshot();
     }
 
     // What the compositor does when its user closes the window.

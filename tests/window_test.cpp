@@ -209,18 +209,29 @@ protected:
         return picture;
     }
 
+    // Whether the window shows that row of the reference: a capture of the row alone, which
+    // costs the program and the test far less than one of the whole window.
+    static bool ShowsRow(Window window, int row)
+    {
+        XImage* image = XGetImage(x, window, 0, row, unsigned(reference.width), 1, AllPlanes,
+                                  ZPixmap);
+        if (image == nullptr)
+            return false;
+        const Color* want = &reference.pixels[size_t(reference.width) * size_t(row)];
+        bool shown = true;
+        for (int col = 0; col < reference.width && shown; ++col)
+            shown = (uint32_t(XGetPixel(image, col, 0)) | 0xFF000000u) == want[col].Argb();
+        XDestroyImage(image);
+        return shown;
+    }
+
     // What the window shows once the given row is on it.
     static Picture WaitForRow(Process& program, Window window, int row)
     {
         const auto end = Clock::now() + 180s;
-        Picture shot;
-        while (Clock::now() < end && program.Wait(0ms) == -1) {
-            shot = Screenshot(window);
-            if (RowMatches(shot, reference, row))
-                break;
+        while (Clock::now() < end && program.Wait(0ms) == -1 && !ShowsRow(window, row))
             std::this_thread::sleep_for(100ms);
-        }
-        return shot;
+        return Screenshot(window);
     }
 
     // The picture is complete once its bottom row is on the window.
