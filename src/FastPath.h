@@ -14,9 +14,12 @@ struct OneDouble {
     using Double = double;
     using Mask = bool;
 
-    static double Abs(double x) { return std::abs(x); }
-    static double Fma(double a, double b, double c) { return std::fma(a, b, c); }
-    static double Select(bool m, double ifTrue, double ifFalse) { return m ? ifTrue : ifFalse; }
+    static QUORVEX_INLINE double Abs(double x) { return std::abs(x); }
+    static QUORVEX_INLINE double Fma(double a, double b, double c) { return std::fma(a, b, c); }
+    static QUORVEX_INLINE double Select(bool m, double ifTrue, double ifFalse)
+    {
+        return m ? ifTrue : ifFalse;
+    }
 };
 
 // The x87's arithmetic on hardware doubles, the fast way, written once for one double

@@ -6,6 +6,11 @@
 #elif QUORVEX_LANES
 #include "NewtonLanes.h"
 #endif
+#if QUORVEX_VFPV4
+#include "Vfpv4.h"
+
+#include <sys/auxv.h>
+#endif
 
 #include <type_traits>
 
@@ -45,6 +50,14 @@ constexpr bool twoLanesFma = true;
 constexpr bool twoLanesFma = false;
 #endif
 
+// So does 32-bit ARM, between VFPv4 and the baseline's VFPv3.
+#if QUORVEX_VFPV4
+bool HasVfpv4()
+{
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_VFPv4) != 0;
+}
+#endif
+
 #ifdef QUORVEX_TWO_LANES
 struct Own;  // see Lanes
 
@@ -63,6 +76,9 @@ const Path paths[] = {
 #endif
 #ifdef QUORVEX_TWO_LANES
     {QUORVEX_TWO_LANES, Anywhere, DrawRowOnTwoLanes},
+#endif
+#if QUORVEX_VFPV4
+    {"vfpv4", HasVfpv4, DrawRowVfpv4},
 #endif
     {std::is_same<Arithmetic, X87Arithmetic>::value ? "x87" : "software", Anywhere,
      DrawRowOnePixelAtATime},

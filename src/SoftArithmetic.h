@@ -60,19 +60,19 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
     static constexpr double normReach = 0x1.004p-52;
 };
 
-inline double SoftArithmetic::Sum(double a, double b)
+QUORVEX_INLINE double SoftArithmetic::Sum(double a, double b)
 {
     double sum;
     return FastSum(a, b, sum) ? sum : ExactSum(a, b);
 }
 
-inline double SoftArithmetic::Product(double a, double b)
+QUORVEX_INLINE double SoftArithmetic::Product(double a, double b)
 {
     double product;
     return FastProduct(a, b, product) ? product : ExactProduct(a, b);
 }
 
-inline double SoftArithmetic::Quotient(double a, double b)
+QUORVEX_INLINE double SoftArithmetic::Quotient(double a, double b)
 {
     // a = quotient·b + remainder, exactly.
     const double quotient = a / b;
@@ -85,20 +85,20 @@ inline double SoftArithmetic::Quotient(double a, double b)
     return ExactQuotient(a, b);
 }
 
-inline double SoftArithmetic::DotProduct(double a, double b, double c, double d)
+QUORVEX_INLINE double SoftArithmetic::DotProduct(double a, double b, double c, double d)
 {
     double sum;
     return FastDotProduct(a, b, c, d, sum) ? sum : ExactDotProduct(a, b, c, d);
 }
 
-inline double SoftArithmetic::DotQuotient(double a, double b, double c, double d, Squared n)
+QUORVEX_INLINE double SoftArithmetic::DotQuotient(double a, double b, double c, double d, Squared n)
 {
     double quotient;
     return FastDotQuotient(a, b, c, d, n.re, n.im, quotient) ? quotient
                                                              : ExactDotQuotient(a, b, c, d, n);
 }
 
-inline bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, double d,
+QUORVEX_INLINE bool SoftArithmetic::SquaredDistanceBelow(double a, double b, double c, double d,
                                                  double x)
 {
     bool below;

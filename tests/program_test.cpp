@@ -247,12 +247,12 @@ TEST_F(PresentsTest, AfterTheLastRowItPollsEvery16msUntilTheQuit)
     ExpectTornDownInOrder(run);
 }
 
-#ifdef QEMU_X86_64
-// One program for every x86-64 processor: on an older one it draws the same picture, on the
-// fastest path that that one runs, chosen when it starts.
+// One program for every processor of a kind: on another one it draws the same picture, on the
+// fastest path that that one runs, chosen when it starts. qemu stands in for the processor.
 struct ProcessorCase {
-    const char* cpu;   // qemu's name for it
-    const char* path;  // the path it runs
+    const char* emulator;  // qemu's program for that kind of processor
+    const char* cpu;       // qemu's name for it
+    const char* path;      // the path it runs
 };
 
 void PrintTo(const ProcessorCase& c, std::ostream* os)
@@ -274,16 +274,39 @@ bool RunsHere(const std::string& name)
     return false;
 }
 
+// The program under test on that processor, if it is of that kind: an emulated program under
+// its own emulator, told which processor to be; this machine's own under QEMU_X86_64.
+bool RunAs(const ProcessorCase& c, Program& as)
+{
+    as = Program::UnderTest();
+    for (auto word = as.runner.begin(); word != as.runner.end(); ++word) {
+        if (word->substr(word->rfind('/') + 1) == c.emulator) {
+            as.runner.insert(word + 1, {"-cpu", c.cpu});
+            return true;
+        }
+    }
+#ifdef QEMU_X86_64
+    if (!as.IsEmulated() && std::string(c.emulator) == "qemu-x86_64") {
+        as.runner = {QEMU_X86_64, "-cpu", c.cpu};
+        return true;
+    }
+#endif
+    return false;
+}
+
 TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
 {
-    if (Program::UnderTest().IsEmulated())
-        GTEST_SKIP() << "the program under test is another processor's";
     const ProcessorCase c = GetParam();
-    const Program under{{QEMU_X86_64, "-cpu", c.cpu}, Program::UnderTest().path};
-    // The whole picture where only the emulated processor shows that path's; where this one
-    // runs the path, PathTest draws the whole picture on it, and an eighth of the rows show
-    // that the emulated processor takes it and draws the same, in an eighth of the minutes.
-    const int rows = RunsHere(c.path) ? 90 : 720;
+    Program under;
+    if (!RunAs(c, under))
+        GTEST_SKIP() << "the program under test is not one that " << c.emulator << " runs here";
+    // The whole picture where only the emulated processor shows that path's. Where this one
+    // runs the path, PathTest draws the whole picture on it here; and an emulated program's
+    // tests draw every path's whole picture on the emulator's own processor, which runs them
+    // all. There an eighth of the rows show that the processor takes that path and draws the
+    // same, in an eighth of the minutes.
+    const bool drawnWhole = Program::UnderTest().IsEmulated() || RunsHere(c.path);
+    const int rows = drawnWhole ? 90 : 720;
     const Outcome run = RunProbed(
         {"SDL_VIDEODRIVER=dummy", "PROBE_QUIT_AT_PRESENT=" + std::to_string(rows)}, true, true,
         under);
@@ -292,14 +315,18 @@ TEST_P(OtherProcessorTest, DrawsTheSamePictureOnTheFastestPathThatItRuns)
     ExpectTornDownInOrder(run);
 }
 
-// Haswell has AVX2 and fused multiply-adds but not AVX-512, Nehalem none of them.
+// Haswell has AVX2 and fused multiply-adds but not AVX-512, Nehalem none of them. The
+// Cortex-A7 has VFPv4 and its fused multiply-add, the Cortex-A8 VFPv3 alone.
 INSTANTIATE_TEST_SUITE_P(, OtherProcessorTest,
-                         ::testing::Values(ProcessorCase{"Haswell", "avx2"},
-                                           ProcessorCase{"Nehalem", "x87"}),
+                         ::testing::Values(ProcessorCase{"qemu-x86_64", "Haswell", "avx2"},
+                                           ProcessorCase{"qemu-x86_64", "Nehalem", "x87"},
+                                           ProcessorCase{"qemu-arm", "cortex-a7", "vfpv4"},
+                                           ProcessorCase{"qemu-arm", "cortex-a8", "software"}),
                          [](const ::testing::TestParamInfo<ProcessorCase>& info) {
-                             return std::string(info.param.cpu);
+                             std::string name = info.param.cpu;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
-#endif
 
 // Without a compositor a window that was covered or minimized has lost what it showed, and
 // the window system says so with an exposure.
