@@ -8,7 +8,7 @@
 # Here p + q and P + Q are not negative: rounding is monotonic (Flocq's round_le, as in
 # Decided.v) and symmetric, and -v <= u, so -q = rnd(-v) <= rnd(u) = p, and so for P and Q.
 #
-# by hand: about 12 minutes, and nearly as long again for its broken line (scripts/prove --all)
+# by hand: about 4 minutes, and 7 for its broken line (scripts/prove --all)
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
@@ -130,5 +130,4 @@ B0 / Z -> (B0 / Zb) * (Zb / Z) { Zb <> 0, Z <> 0 };
 Zb / Z -> 1 / (1 + (P + Q) / Zb) { Zb <> 0, Z <> 0 };
 D / Z -> (u / Z) * (1 + t) { Z <> 0 };
 $ p + q in (-0x1p-1021, 0x1p-1021), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
-  pe + qe in (-0x1p-1021, 0x1p-1021), pq + se in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);

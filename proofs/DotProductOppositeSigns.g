@@ -6,7 +6,6 @@
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
 # within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
 #
-# by hand: about 3 minutes, and as long again for each broken line (scripts/prove --all)
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
@@ -124,5 +123,4 @@ Z -> u * (1 + ((P + Q) + w) / u) { u <> 0 };
 (X - D) / Z -> (Y - Z) / Z { Z <> 0 };
 D / Z -> (u / Z) * (1 + t) { Z <> 0 };
 $ v in (-0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
-  pe + qe in (-0x1p-1021, 0x1p-1021), pq + se in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);
