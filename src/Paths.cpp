@@ -39,9 +39,9 @@ bool HasAvx2()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-// Every aarch64 processor has NEON's two lanes of doubles, with fused multiply-adds; every
-// browser that runs the web build has SIMD128's two, without (the page says so where one
-// does not).
+// Every aarch64 processor has NEON's two lanes of doubles, with fused multiply-adds; the web
+// build has SIMD128's two, without, and a browser that lacks them takes a build without them
+// (web/module.js).
 #elif defined(__aarch64__) && QUORVEX_LANES
 #define QUORVEX_TWO_LANES "neon"
 constexpr bool twoLanesFma = true;

@@ -2,8 +2,9 @@
 // whatever it answers replaces what was kept: a new version of the site is the one shown at
 // the first visit online, and the one kept from then on.
 "use strict";
+importScripts("module.js");
 const kept = "quorvex";
-const site = ["./", "index.html", "quorvex.js", "quorvex.png", "quorvex-256.png",
+const site = ["./", "index.html", "module.js", quorvexModule, "quorvex.png", "quorvex-256.png",
               "quorvex-512.png", "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {

@@ -53,10 +53,12 @@ const asyncScript = (script) =>
     `const done = arguments[arguments.length - 1];
      Promise.resolve((${script})()).then(done, (error) => done(String(error)));`;
 
-// A WebDriver server for one browser, started on a free port, with one session.
-async function webDriver(command, capabilities) {
+// A WebDriver server for one browser, started on a free port, with one session; the browser
+// that it starts has the server's environment.
+async function webDriver(command, capabilities, environment = {}) {
     const port = await freePort();
-    const server = spawn(command, [`--port=${port}`], { stdio: "ignore" });
+    const server = spawn(command, [`--port=${port}`],
+                         { stdio: "ignore", env: { ...process.env, ...environment } });
     const call = async (method, where, body) => {
         const response = await fetch(`http://127.0.0.1:${port}${where}`, {
             method,
@@ -126,11 +128,12 @@ function miniBrowser() {
 }
 
 // WebKitGTK's screenshot of a WebGL canvas element is not what its window shows, so the
-// whole viewport is captured, as for the others.
-function webkit() {
+// whole viewport is captured, as for the others. Its JavaScript engine takes options from
+// the environment: without `simd`, it has no SIMD128, as Safari before 16.4 has none.
+function webkit({ simd }) {
     return webDriver("/usr/bin/WebKitWebDriver", {
         "webkitgtk:browserOptions": { binary: miniBrowser(), args: ["--automation"] },
-    });
+    }, simd ? {} : { JSC_useWasmSIMD: "false" });
 }
 
 // Marionette's messages are [0, id, command, parameters] out and [1, id, error, result]
@@ -212,6 +215,6 @@ async function firefox({ webgl, wasm }) {
     };
 }
 
-export function launch(engine, { webgl = true, wasm = true } = {}) {
-    return { chromium, firefox, webkit }[engine]({ webgl, wasm });
+export function launch(engine, { webgl = true, wasm = true, simd = true } = {}) {
+    return { chromium, firefox, webkit }[engine]({ webgl, wasm, simd });
 }

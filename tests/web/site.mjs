@@ -12,9 +12,10 @@ const policy = "default-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-ev
 
 // `answers` stands in for the files of the site that it names: each is given the file's
 // contents (null where there is no such file) and returns what to send instead, or null for
-// a 404. It may be changed while the server runs.
+// a 404. It may be changed while the server runs. `requested` lists the files asked for.
 export async function serve(site, answers = {}) {
     const reports = [];
+    const requested = [];
     const server = http.createServer((request, response) => {
         if (request.method === "POST") {
             let body = "";
@@ -24,6 +25,7 @@ export async function serve(site, answers = {}) {
         }
         const { pathname } = new URL(request.url, "http://127.0.0.1");
         const name = pathname === "/" ? "index.html" : path.basename(pathname);
+        requested.push(name);
         fs.readFile(path.join(site, name), (error, data) => {
             const file = error ? null : data;
             const body = answers[name] ? answers[name](file) : file;
@@ -38,6 +40,7 @@ export async function serve(site, answers = {}) {
     return {
         origin: `http://127.0.0.1:${server.address().port}`,
         reports,
+        requested,
         answers,
         close() {
             server.closeAllConnections();

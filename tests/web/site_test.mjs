@@ -52,17 +52,20 @@ function canvasIn(capture, box) {
 
 const samePixel = (a, b, i) => a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2];
 
-// How many rows from the top are the reference's, how many pixels differ, and whether all
-// below those rows is black.
+// How many rows from the top are the reference's, how many pixels differ and which first, and
+// whether all below those rows is black.
 function compare(rgba) {
     let rows = 0;
     let wrong = 0;
+    let first = null;
     for (let y = 0; y < height; ++y) {
         let rowRight = true;
         for (let i = y * width * 4; i < (y + 1) * width * 4; i += 4) {
             if (!samePixel(rgba, reference.rgba, i)) {
                 ++wrong;
                 rowRight = false;
+                first ??= `(${i / 4 % width}, ${y}): ${[...rgba.subarray(i, i + 3)]} for ` +
+                          `${[...reference.rgba.subarray(i, i + 3)]}`;
             }
         }
         if (rowRight && rows === y)
@@ -71,7 +74,7 @@ function compare(rgba) {
     let blackBelow = true;
     for (let i = rows * width * 4; i < rgba.length && blackBelow; i += 4)
         blackBelow = (rgba[i] | rgba[i + 1] | rgba[i + 2]) === 0;
-    return { rows, wrong, blackBelow };
+    return { rows, wrong, first, blackBelow };
 }
 
 const pageState = () => ({
@@ -84,6 +87,9 @@ const pageState = () => ({
     label: document.getElementById("canvas").getAttribute("aria-label"),
     version: document.querySelector("meta[name=version]")?.content ?? "as built",
 });
+
+// The program that the page chose for this browser, as the script that it added.
+const chosen = () => document.querySelector("script[src^=quorvex]")?.getAttribute("src") ?? null;
 
 // The page's state once `until` holds of it, or after `seconds`.
 async function stateOnce(browser, until, seconds) {
@@ -115,8 +121,8 @@ async function using(engine, steps, options) {
     }
 }
 
-const assertExact = ({ wrong }) =>
-    assert.equal(wrong, 0, `${wrong} of ${width * height} pixels differ`);
+const assertExact = ({ wrong, first }) =>
+    assert.equal(wrong, 0, `${wrong} of ${width * height} pixels differ, the first at ${first}`);
 
 // The page's next frame, as the browser schedules it.
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(true)));
@@ -157,6 +163,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
 
             const { rendering } = await browser.run(pageState);
             assert.match(rendering, /pixelated|crisp-edges/);
+            assert.equal(await browser.run(chosen), "quorvex.js");
             await sleep(500);
             assert.deepEqual(served.reports.splice(0), [],
                              "requests outside the page's own origin");
@@ -196,6 +203,46 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
         }));
     });
 }
+
+// A browser without SIMD128, as every Safari before 16.4 is, takes the program that computes
+// one pixel at a time, and fetches nothing of the other.
+describe("webkit without SIMD128", () => {
+    test("served, takes the program without it, and ends on the reference",
+         () => using("webkit", async (browser) => {
+        const server = await serve(site, {});
+        try {
+            await browser.open(`${server.origin}/`, 1400, 900);
+            assertExact(await finalPicture(browser));
+            assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
+            assert.ok(server.requested.includes("quorvex-without-simd.js"));
+            assert.ok(!server.requested.includes("quorvex.js"), "the other program fetched");
+            assert.equal((await browser.run(pageState)).message, "");
+        } finally {
+            await server.close();
+        }
+    }, { simd: false }));
+    test("the zip opened from the disk, ends on the reference",
+         () => using("webkit", async (browser) => {
+        await browser.open(unpacked.page, 1400, 900);
+        assertExact(await finalPicture(browser));
+        assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
+        assert.equal((await browser.run(pageState)).message, "");
+    }, { simd: false }));
+    test("offline after a visit, shows the picture from what its service worker kept",
+         () => using("webkit", async (browser) => {
+        const server = await serve(site, {});
+        try {
+            await browser.open(`${server.origin}/`, 1400, 900);
+            assertExact(await finalPicture(browser));
+            await browser.run(() => navigator.serviceWorker.ready.then(() => true));
+        } finally {
+            await server.close();
+        }
+        await browser.open(`${server.origin}/`);
+        assertExact(await finalPicture(browser));
+        assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
+    }, { simd: false }));
+});
 
 // The WebAssembly is inside quorvex.js, after this: "\0asm" in base64.
 const wasmStart = "base64,AGFzbQ";

@@ -1,0 +1,10 @@
+// Which build of the program this browser runs: the one that computes two pixels at once in
+// WebAssembly's SIMD128 instructions, where the browser has them, else the one that computes
+// one pixel at a time; the same picture either way. Read by the page, and by the service
+// worker, which keeps only the one that this browser runs.
+"use strict";
+// The smallest module with a SIMD128 instruction (i8x16.popcnt of a splat).
+const simd128 = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1,
+                                0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+const quorvexModule = typeof WebAssembly !== "object" ? null
+    : WebAssembly.validate(simd128) ? "quorvex.js" : "quorvex-without-simd.js";
