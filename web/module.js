@@ -8,3 +8,6 @@ const simd128 = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 
                                 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
 const quorvexModule = typeof WebAssembly !== "object" ? null
     : WebAssembly.validate(simd128) ? "quorvex.js" : "quorvex-without-simd.js";
+// Its WebAssembly: a file of its own, and for a page opened from the disk, which may load
+// scripts but not fetch files, a script that holds it in base64.
+const quorvexWasm = quorvexModule && quorvexModule.replace(/js$/, "wasm");

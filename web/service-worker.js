@@ -4,11 +4,14 @@
 "use strict";
 importScripts("module.js");
 const kept = "quorvex";
-const site = ["./", "index.html", "module.js", quorvexModule, "quorvex.png", "quorvex-256.png",
-              "quorvex-512.png", "manifest.webmanifest"];
+// What a visit without the network needs: the program that this browser runs, not the other.
+// The page registers the worker once the program has arrived, so it is taken from the
+// browser's cache. The larger icons are kept once a browser asks for them.
+const site = ["./", "module.js", quorvexModule, quorvexWasm, "quorvex.png", "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(kept).then((cache) => cache.addAll(site))
+  const fromTheCache = site.map((file) => new Request(file, { cache: "force-cache" }));
+  event.waitUntil(caches.open(kept).then((cache) => cache.addAll(fromTheCache))
                       .then(() => self.skipWaiting()));
 });
 

@@ -207,10 +207,14 @@ async function firefox({ webgl, wasm }) {
                                            { script: asyncScript(script), args: [] })).value,
         capture: async () => decodePng(Buffer.from(
             (await call("WebDriver:TakeScreenshot", { full: false })).value, "base64")),
+        // Its profile is removed once it has ended, and again while a process of its own
+        // still writes there.
         async close() {
+            const ended = new Promise((resolve) => browser.once("exit", resolve));
             await call("Marionette:Quit").catch(() => {});
             browser.kill();
-            fs.rmSync(profile, { recursive: true, force: true });
+            await Promise.race([ended, sleep(10000)]);
+            fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
         },
     };
 }

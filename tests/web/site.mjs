@@ -4,6 +4,7 @@ import http from "node:http";
 import path from "node:path";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".png": "image/png",
+                ".wasm": "application/wasm",
                 ".webmanifest": "application/manifest+json" };
 // Every page is served with a policy that lets it load only from its own origin, in report
 // only: a browser that sees the page ask for anything elsewhere sends the server a report.

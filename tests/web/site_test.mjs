@@ -11,6 +11,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import zlib from "node:zlib";
 
 import { launch, sleep, waitFor } from "./browsers.mjs";
 import { decodePng } from "./png.mjs";
@@ -89,7 +90,8 @@ const pageState = () => ({
 });
 
 // The program that the page chose for this browser, as the script that it added.
-const chosen = () => document.querySelector("script[src^=quorvex]")?.getAttribute("src") ?? null;
+const chosen = () => [...document.scripts].map((script) => script.getAttribute("src"))
+    .find((src) => src?.startsWith("quorvex") && !src.endsWith(".wasm.js")) ?? null;
 
 // The page's state once `until` holds of it, or after `seconds`.
 async function stateOnce(browser, until, seconds) {
@@ -244,22 +246,20 @@ describe("webkit without SIMD128", () => {
     }, { simd: false }));
 });
 
-// The WebAssembly is inside quorvex.js, after this: "\0asm" in base64.
-const wasmStart = "base64,AGFzbQ";
+// The program's script or its WebAssembly missing, or the WebAssembly cut short.
 const failedLoads = [
-    { name: "quorvex.js missing", answer: () => null },
-    { name: "its WebAssembly broken", answer: (file) => {
-        assert.ok(file.includes(wasmStart));
-        return file.toString("latin1").replace(wasmStart, "base64,AAAAAA");
-    } },
+    { name: "quorvex.js missing", file: "quorvex.js", answer: () => null },
+    { name: "quorvex.wasm missing", file: "quorvex.wasm", answer: () => null },
+    { name: "quorvex.wasm truncated", file: "quorvex.wasm",
+      answer: (file) => file.subarray(0, file.length / 2) },
 ];
 
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(`${engine}, a program that cannot be loaded`, () => {
         test("gives one plain sentence, and nothing of the loader's", () =>
              using(engine, async (browser) => {
-            for (const { name, answer } of failedLoads) {
-                const server = await serve(site, { "quorvex.js": answer });
+            for (const { name, file, answer } of failedLoads) {
+                const server = await serve(site, { [file]: answer });
                 try {
                     await browser.open(`${server.origin}/`, 1400, 900);
                     const { message, label } =
@@ -356,6 +356,36 @@ for (const engine of ["chromium", "firefox"]) {
         }));
     });
 }
+
+// A first visit: everything fetched until the picture is complete and the service worker
+// keeps the site, as a static host serves it, gzipped; the program's files once each.
+const firstVisitBound = 300 * 1024;
+describe("chromium, a first visit", () => {
+    test(`fetches the program once, ${firstVisitBound / 1024} KB gzipped at most in all`,
+         () => using("chromium", async (browser) => {
+        const server = await serve(site, {});
+        try {
+            await browser.open(`${server.origin}/`, 1400, 900);
+            assertExact(await finalPicture(browser));
+            await browser.run(() => navigator.serviceWorker.ready.then(() => true));
+            await sleep(1000);
+        } finally {
+            await server.close();
+        }
+        const twice = server.requested.filter((name, i) => name.startsWith("quorvex") &&
+                                                         server.requested.indexOf(name) < i);
+        assert.deepEqual(twice, [], "fetched more than once");
+        let bytes = 0;
+        for (const name of server.requested) {
+            const file = fs.readFileSync(path.join(site, name));
+            const gzipped = zlib.gzipSync(file, { level: 9 }).length;
+            console.log(`first visit: ${name}, ${file.length} bytes, ${gzipped} gzipped`);
+            bytes += gzipped;
+        }
+        console.log(`first visit: ${bytes} bytes gzipped in all`);
+        assert.ok(bytes <= firstVisitBound, `${bytes} bytes gzipped`);
+    }));
+});
 
 describe("chromium, installed and offline", () => {
     test("has a manifest without errors, and shows the newest version it saw without the server",
