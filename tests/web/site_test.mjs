@@ -33,7 +33,8 @@ before(async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-zip-"));
     execFileSync("cmake", ["-E", "tar", "xf", zip], { cwd: folder });
     const [top] = fs.readdirSync(folder);
-    unpacked = { folder, page: pathToFileURL(path.join(folder, top, "index.html")).href };
+    unpacked = { folder, site: path.join(folder, top),
+                 page: pathToFileURL(path.join(folder, top, "index.html")).href };
 });
 after(async () => {
     await served.close();
@@ -246,28 +247,48 @@ describe("webkit without SIMD128", () => {
     }, { simd: false }));
 });
 
-// The program's script or its WebAssembly missing, or the WebAssembly cut short.
+// The program's script or its WebAssembly missing, or the WebAssembly cut short: served, and
+// in a copy of the zip opened from the disk, where the WebAssembly is in a script.
+const cutShort = (file) => file.subarray(0, file.length / 2);
 const failedLoads = [
     { name: "quorvex.js missing", file: "quorvex.js", answer: () => null },
     { name: "quorvex.wasm missing", file: "quorvex.wasm", answer: () => null },
-    { name: "quorvex.wasm truncated", file: "quorvex.wasm",
-      answer: (file) => file.subarray(0, file.length / 2) },
+    { name: "quorvex.wasm cut short", file: "quorvex.wasm", answer: cutShort },
+    { name: "quorvex.wasm.js missing, from the disk", file: "quorvex.wasm.js",
+      answer: () => null, fromTheDisk: true },
+    { name: "quorvex.wasm.js cut short, from the disk", file: "quorvex.wasm.js",
+      answer: cutShort, fromTheDisk: true },
 ];
+
+// The page of a copy of the zip, unpacked, with one file changed as `answer` says (or
+// removed, where it gives null), and how to remove the copy.
+function changedCopy(file, answer) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quorvex-changed-"));
+    fs.cpSync(unpacked.site, folder, { recursive: true });
+    const changed = answer(fs.readFileSync(path.join(folder, file)));
+    if (changed === null)
+        fs.rmSync(path.join(folder, file));
+    else
+        fs.writeFileSync(path.join(folder, file), changed);
+    return { page: pathToFileURL(path.join(folder, "index.html")).href,
+             close: () => fs.rmSync(folder, { recursive: true, force: true }) };
+}
 
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(`${engine}, a program that cannot be loaded`, () => {
         test("gives one plain sentence, and nothing of the loader's", () =>
              using(engine, async (browser) => {
-            for (const { name, file, answer } of failedLoads) {
-                const server = await serve(site, { [file]: answer });
+            for (const { name, file, answer, fromTheDisk } of failedLoads) {
+                const broken = fromTheDisk ? changedCopy(file, answer)
+                                           : await serve(site, { [file]: answer });
                 try {
-                    await browser.open(`${server.origin}/`, 1400, 900);
+                    await browser.open(broken.page ?? `${broken.origin}/`, 1400, 900);
                     const { message, label } =
                         await stateOnce(browser, ({ message }) => message, 60);
                     assert.match(message, /^Quorvex could not be loaded\. [^\n]+\n$/, name);
                     assert.match(label, /, not drawn$/, name);
                 } finally {
-                    await server.close();
+                    await broken.close();
                 }
             }
         }));
