@@ -1,12 +1,16 @@
-// The time from navigation to the whole picture in Chromium, Firefox ESR and WebKitGTK,
-// beside the native program's whole run under the same X server, in one run: the median of
-// three first visits each (a new origin each time, so that no service worker serves it).
-// The page marks the moment its program has drawn the last row as "quorvex-drawn".
+// The time from navigation to the whole picture on a first visit, in a newly started browser
+// with nothing of the site cached: Chromium, Firefox ESR and WebKitGTK, and WebKitGTK without
+// SIMD128, which takes the program that computes one pixel at a time; beside the native
+// program's whole run under the same X server, in one run, the median of three each. The page
+// marks the moment its program has drawn the last row as "quorvex-drawn". Then what the first
+// visit fetched, file by file, raw and gzipped as a static host serves it.
 // Usage: node bench/web_benchmark.mjs SITE RUN_BENCHMARK   (under Xvfb)
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
+import zlib from "node:zlib";
 
-import { launch, waitFor } from "../tests/web/browsers.mjs";
+import { launch, sleep, waitFor } from "../tests/web/browsers.mjs";
 import { serve } from "../tests/web/site.mjs";
 
 const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(name));
@@ -16,26 +20,44 @@ const drawnAt = () => performance.getEntriesByName("quorvex-drawn")[0]?.startTim
 const [native] = JSON.parse(execFileSync(runBenchmark, ["--benchmark_format=json"])).benchmarks;
 const nativeSeconds = native.real_time / 1000;
 console.log(`The whole picture, from the start to the last row (median of three):`);
-console.log(`  the native program under X     ${nativeSeconds.toFixed(2)} s`);
+console.log(`  the native program under X                 ${nativeSeconds.toFixed(2)} s`);
 
-for (const [engine, name] of [["chromium", "Chromium"], ["firefox", "Firefox ESR"],
-                              ["webkit", "WebKitGTK"]]) {
-    const browser = await launch(engine);
+let firstVisit = null;
+for (const [engine, name, options] of [["chromium", "Chromium", {}],
+                                       ["firefox", "Firefox ESR", {}],
+                                       ["webkit", "WebKitGTK", {}],
+                                       ["webkit", "WebKitGTK without SIMD128", { simd: false }]]) {
     const seconds = [];
-    try {
-        for (let visit = 0; visit < 3; ++visit) {
-            const server = await serve(site);
+    for (let visit = 0; visit < 3; ++visit) {
+        const browser = await launch(engine, options);
+        const server = await serve(site);
+        try {
             await browser.open(`${server.origin}/`, 1400, 900);
             const ms = await waitFor(() => browser.run(drawnAt), 120);
-            await server.close();
             if (ms === null)
                 throw new Error(`${name} did not draw the picture within two minutes`);
             seconds.push(ms / 1000);
+            await sleep(1000);  // for the service worker to keep the site
+            firstVisit ??= [...server.requested];
+        } finally {
+            await server.close();
+            await browser.close();
         }
-    } finally {
-        await browser.close();
     }
     const time = median(seconds);
-    console.log(`  ${`${name}, from navigation`.padEnd(30)} ${time.toFixed(2)} s` +
+    console.log(`  ${`${name}, from navigation`.padEnd(42)} ${time.toFixed(2)} s` +
                 `  (${(time / nativeSeconds).toFixed(2)}× the native run)`);
 }
+
+console.log("What Chromium's first visit fetched, raw and gzipped:");
+let raw = 0;
+let gzipped = 0;
+for (const name of firstVisit) {
+    const file = fs.readFileSync(path.join(site, name));
+    const packed = zlib.gzipSync(file, { level: 9 }).length;
+    const columns = [file.length, packed].map((bytes) => String(bytes).padStart(8));
+    console.log(`  ${name.padEnd(28)} ${columns.join(" ")}`);
+    raw += file.length;
+    gzipped += packed;
+}
+console.log(`  ${"in all".padEnd(28)} ${String(raw).padStart(8)} ${String(gzipped).padStart(8)}`);
