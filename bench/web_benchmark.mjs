@@ -2,8 +2,9 @@
 // with nothing of the site cached: Chromium, Firefox ESR and WebKitGTK, and WebKitGTK without
 // SIMD128, which takes the program that computes one pixel at a time; beside the native
 // program's whole run under the same X server, in one run, the median of three each. The page
-// marks the moment its program has drawn the last row as "quorvex-drawn". Then what the first
-// visit fetched, file by file, raw and gzipped as a static host serves it.
+// marks the moment its program has started, loaded and compiled, as "quorvex-started", and
+// the moment it has drawn the last row as "quorvex-drawn". Then what the first visit fetched,
+// file by file, raw and gzipped as a static host serves it.
 // Usage: node bench/web_benchmark.mjs SITE RUN_BENCHMARK   (under Xvfb)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -15,7 +16,12 @@ import { serve } from "../tests/web/site.mjs";
 
 const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(name));
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const drawnAt = () => performance.getEntriesByName("quorvex-drawn")[0]?.startTime ?? null;
+// When the program started, loaded and compiled, and when it had drawn the picture.
+const marks = () => {
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+    return at("quorvex-drawn") === undefined ? null
+                                             : [at("quorvex-started"), at("quorvex-drawn")];
+};
 
 const [native] = JSON.parse(execFileSync(runBenchmark, ["--benchmark_format=json"])).benchmarks;
 const nativeSeconds = native.real_time / 1000;
@@ -28,15 +34,17 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                                        ["webkit", "WebKitGTK", {}],
                                        ["webkit", "WebKitGTK without SIMD128", { simd: false }]]) {
     const seconds = [];
+    const started = [];
     for (let visit = 0; visit < 3; ++visit) {
         const browser = await launch(engine, options);
         const server = await serve(site);
         try {
             await browser.open(`${server.origin}/`, 1400, 900);
-            const ms = await waitFor(() => browser.run(drawnAt), 120);
-            if (ms === null)
+            const at = await waitFor(() => browser.run(marks), 120);
+            if (at === null)
                 throw new Error(`${name} did not draw the picture within two minutes`);
-            seconds.push(ms / 1000);
+            started.push(at[0] / 1000);
+            seconds.push(at[1] / 1000);
             await sleep(1000);  // for the service worker to keep the site
             firstVisit ??= [...server.requested];
         } finally {
@@ -46,7 +54,8 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
     }
     const time = median(seconds);
     console.log(`  ${`${name}, from navigation`.padEnd(42)} ${time.toFixed(2)} s` +
-                `  (${(time / nativeSeconds).toFixed(2)}× the native run)`);
+                `  (${(time / nativeSeconds).toFixed(2)}× the native run), of which loading` +
+                ` and compiling ${median(started).toFixed(2)} s`);
 }
 
 console.log("What Chromium's first visit fetched, raw and gzipped:");
