@@ -104,6 +104,16 @@ TEST(Newton, TheOriginNeverSettles)
 
 class PathTest : public ::testing::TestWithParam<int> {};
 
+// With floating point in software (armel), the whole picture takes an emulator some twenty
+// minutes of a core: there every eighth row. The same code draws the whole picture without
+// fused multiply-adds natively and on mipsel; what armel adds, its compiler's code and
+// libgcc's software doubles, ninety rows spread over the whole plane show.
+#ifdef __SOFTFP__
+constexpr int rowStep = 8;
+#else
+constexpr int rowStep = 1;
+#endif
+
 // Every path, whatever the program would choose here: the whole picture, each pixel given
 // exactly once, in its own row. The last path is NewtonColor's, one pixel at a time.
 TEST_P(PathTest, DrawsTheReferencePicture)
@@ -112,7 +122,7 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     if (!path.runsHere())
         GTEST_SKIP() << "this processor cannot run the " << path.name << " path";
     KeepNone(pictureWidth, pictureHeight);
-    for (int y = 0; y < pictureHeight; ++y) {
+    for (int y = 0; y < pictureHeight; y += rowStep) {
         path.drawRow(y, Keep);
         for (int x = 0; x < pictureWidth; ++x)
             ASSERT_EQ(kept.Times(x, y), 1)
@@ -121,7 +131,10 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
     ASSERT_EQ(want.width, pictureWidth);
     ASSERT_EQ(want.height, pictureHeight);
-    EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
+    if (rowStep == 1)
+        EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
+    for (int y = 0; rowStep > 1 && y < pictureHeight; y += rowStep)
+        EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
