@@ -131,8 +131,9 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
     ASSERT_EQ(want.width, pictureWidth);
     ASSERT_EQ(want.height, pictureHeight);
-    if (rowStep == 1)
+    if (rowStep == 1) {
         EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
+    }
     for (int y = 0; rowStep > 1 && y < pictureHeight; y += rowStep)
         EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
 }
