@@ -8,7 +8,6 @@
 # Here p + q and P + Q are not negative: rounding is monotonic (Flocq's round_le, as in
 # Decided.v) and symmetric, and -v <= u, so -q = rnd(-v) <= rnd(u) = p, and so for P and Q.
 #
-# by hand: about 4 minutes, and 7 for its broken line (scripts/prove --all)
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
