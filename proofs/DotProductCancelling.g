@@ -7,6 +7,7 @@
 # within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
 # Here p + q and P + Q are not negative: rounding is monotonic (Flocq's round_le, as in
 # Decided.v) and symmetric, and -v <= u, so -q = rnd(-v) <= rnd(u) = p, and so for P and Q.
+# Both products are near u, above 2^-969, where the split form's error is exact too.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #

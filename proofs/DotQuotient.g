@@ -24,7 +24,8 @@
 # that the bound be at least smallest·reach. Nothing overflows. The correction's own
 # roundings, far below the bound, each are taken as any value within 2^-53 of the exact one,
 # relative to it, and 2^-1075 besides (which every rounding to double is), not as the
-# nearest double.
+# nearest double; the error of quotient·divisor, which the split form gives within 7·2^-1075
+# of exact below 2^-969 (ErrorFree.v), within that much besides.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
@@ -87,7 +88,7 @@ Y = (X + Y2) + Y3;
   ed in [-0x1.00000001p-64, 0x1.00000001p-64] /\ sd - dd in [-0x1p-51, 0x1p-51] /\ td in [-0x1p-100, 0x1p-100] /\
   d0 in [-0x1p-53, 0x1p-53] /\ d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
   d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\ d7 in [-0x1p-53, 0x1p-53] /\
-  f0 in [-0x1p-1075, 0x1p-1075] /\ f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1p-1075, 0x1p-1075] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
+  f0 in [-0x1.cp-1073, 0x1.cp-1073] /\ f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1p-1075, 0x1p-1075] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
   f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] /\ f7 in [-0x1p-1075, 0x1p-1075] /\
   bound >= 0x1.00000004p-964 ->
   (X - (q + lo)) / bound in [0, 2] /\ ((q + hi) - X) / bound in [0, 2] /\ q >= 0 }

@@ -1,7 +1,8 @@
 (* Why the error-free transforms are exact, as the scripts assume: TwoSum always, and
-   TwoProduct, in either form, where its product is 0 or above 2^-969. Flocq proves each for
-   its own spelling of the algorithm; these are the fast path's spellings, on doubles
-   rounded to nearest, ties to even. Nothing overflows. *)
+   TwoProduct, in either form, where its product is 0 or above 2^-969; below, the split form
+   is within 7·2^-1075 of exact, as the scripts that meet it model. Flocq proves each for its
+   own spelling of the algorithm; these are the fast path's spellings, on doubles rounded to
+   nearest, ties to even. Nothing overflows. *)
 Require Import Reals.
 From Flocq Require Import Core Mult_error Pff2Flocq.
 Open Scope R_scope.
@@ -81,4 +82,42 @@ Proof.
                rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1)))))
     by ring.
   symmetry. apply exact. exact big.
+Qed.
+
+(* The same for any product: below 2^-969 no longer exact, but within 7·2^-1075 of it. *)
+Theorem two_product_split_near : forall a b, double a -> double b ->
+  let split := bpow radix2 27 + 1 in
+  let as_ := rnd (split * a) in
+  let a1 := rnd (as_ - rnd (as_ - a)) in
+  let a2 := rnd (a - a1) in
+  let bs := rnd (split * b) in
+  let b1 := rnd (bs - rnd (bs - b)) in
+  let b2 := rnd (b - b1) in
+  let product := rnd (a * b) in
+  Rabs (a * b - (product + rnd (rnd (rnd (rnd (rnd (a1 * b1) - product) + rnd (a1 * b2))
+                                       + rnd (a2 * b1)) + rnd (a2 * b2))))
+    <= 7 / 2 * bpow radix2 (-1074).
+Proof.
+  intros a b Fa Fb split as_ a1 a2 bs b1 b2 product.
+  (* Flocq splits x into rnd(rnd(x - px) + px) for px = rnd(x·split): the same, by symmetry. *)
+  assert (half : forall x, rnd (rnd (split * x) - rnd (rnd (split * x) - x)) =
+                           rnd (rnd (x - rnd (x * (bpow radix2 27 + 1))) +
+                                rnd (x * (bpow radix2 27 + 1)))).
+  { intros x. unfold split. rewrite (Rmult_comm x).
+    replace (x - rnd ((bpow radix2 27 + 1) * x)) with (- (rnd ((bpow radix2 27 + 1) * x) - x))
+      by ring.
+    rewrite symmetric. f_equal. ring. }
+  pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(easy) ltac:(easy) a b Fa Fb
+                     (or_introl eq_refl)) as [_ near].
+  change (53 - Z.div2 53)%Z with 27%Z in near.
+  unfold a2, b2, a1, b1, as_, bs, product.
+  rewrite (half a), (half b).
+  replace (rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
+                rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1))))
+           - rnd (a * b))
+    with (- rnd (a * b) +
+          rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
+               rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1)))))
+    by ring.
+  exact near.
 Qed.
