@@ -46,9 +46,8 @@ Proof.
 Qed.
 
 (* split = 2^27 + 1; as = split·a; a1 = as - (as - a); a2 = a - a1, and so for b;
-   error = ((a1·b1 - product) + a1·b2 + a2·b1) + a2·b2 *)
-Theorem two_product_split : forall a b, double a -> double b ->
-  (a * b = 0 \/ bpow radix2 (-969) <= Rabs (a * b)) ->
+   error = ((a1·b1 - product) + a1·b2 + a2·b1) + a2·b2; and product + error. *)
+Definition split_product a b :=
   let split := bpow radix2 27 + 1 in
   let as_ := rnd (split * a) in
   let a1 := rnd (as_ - rnd (as_ - a)) in
@@ -58,21 +57,28 @@ Theorem two_product_split : forall a b, double a -> double b ->
   let b2 := rnd (b - b1) in
   let product := rnd (a * b) in
   product + rnd (rnd (rnd (rnd (rnd (a1 * b1) - product) + rnd (a1 * b2)) + rnd (a2 * b1))
-                 + rnd (a2 * b2)) = a * b.
+                 + rnd (a2 * b2)).
+
+(* Flocq's Dekker, for the fast path's spelling: exact where the product is 0 or above
+   2^-969, and within 7·2^-1075 of exact everywhere. *)
+Lemma split_dekker : forall a b, double a -> double b ->
+  ((a * b = 0 \/ bpow radix2 (-969) <= Rabs (a * b)) -> a * b = split_product a b) /\
+  Rabs (a * b - split_product a b) <= 7 / 2 * bpow radix2 (-1074).
 Proof.
-  intros a b Fa Fb big split as_ a1 a2 bs b1 b2 product.
+  intros a b Fa Fb.
   (* Flocq splits x into rnd(rnd(x - px) + px) for px = rnd(x·split): the same, by symmetry. *)
-  assert (half : forall x, rnd (rnd (split * x) - rnd (rnd (split * x) - x)) =
+  assert (half : forall x, rnd (rnd ((bpow radix2 27 + 1) * x) -
+                                rnd (rnd ((bpow radix2 27 + 1) * x) - x)) =
                            rnd (rnd (x - rnd (x * (bpow radix2 27 + 1))) +
                                 rnd (x * (bpow radix2 27 + 1)))).
-  { intros x. unfold split. rewrite (Rmult_comm x).
+  { intros x. rewrite (Rmult_comm x).
     replace (x - rnd ((bpow radix2 27 + 1) * x)) with (- (rnd ((bpow radix2 27 + 1) * x) - x))
       by ring.
     rewrite symmetric. f_equal. ring. }
   pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(easy) ltac:(easy) a b Fa Fb
-                     (or_introl eq_refl)) as [exact _].
-  change (53 - Z.div2 53)%Z with 27%Z in exact.
-  unfold a2, b2, a1, b1, as_, bs, product.
+                     (or_introl eq_refl)) as dekker.
+  change (53 - Z.div2 53)%Z with 27%Z in dekker.
+  unfold split_product. cbv zeta.
   rewrite (half a), (half b).
   replace (rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
                 rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1))))
@@ -81,43 +87,19 @@ Proof.
           rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
                rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1)))))
     by ring.
-  symmetry. apply exact. exact big.
+  exact dekker.
 Qed.
 
-(* The same for any product: below 2^-969 no longer exact, but within 7·2^-1075 of it. *)
-Theorem two_product_split_near : forall a b, double a -> double b ->
-  let split := bpow radix2 27 + 1 in
-  let as_ := rnd (split * a) in
-  let a1 := rnd (as_ - rnd (as_ - a)) in
-  let a2 := rnd (a - a1) in
-  let bs := rnd (split * b) in
-  let b1 := rnd (bs - rnd (bs - b)) in
-  let b2 := rnd (b - b1) in
-  let product := rnd (a * b) in
-  Rabs (a * b - (product + rnd (rnd (rnd (rnd (rnd (a1 * b1) - product) + rnd (a1 * b2))
-                                       + rnd (a2 * b1)) + rnd (a2 * b2))))
-    <= 7 / 2 * bpow radix2 (-1074).
+Theorem two_product_split : forall a b, double a -> double b ->
+  (a * b = 0 \/ bpow radix2 (-969) <= Rabs (a * b)) ->
+  split_product a b = a * b.
 Proof.
-  intros a b Fa Fb split as_ a1 a2 bs b1 b2 product.
-  (* Flocq splits x into rnd(rnd(x - px) + px) for px = rnd(x·split): the same, by symmetry. *)
-  assert (half : forall x, rnd (rnd (split * x) - rnd (rnd (split * x) - x)) =
-                           rnd (rnd (x - rnd (x * (bpow radix2 27 + 1))) +
-                                rnd (x * (bpow radix2 27 + 1)))).
-  { intros x. unfold split. rewrite (Rmult_comm x).
-    replace (x - rnd ((bpow radix2 27 + 1) * x)) with (- (rnd ((bpow radix2 27 + 1) * x) - x))
-      by ring.
-    rewrite symmetric. f_equal. ring. }
-  pose proof (Dekker radix2 (-1074) 53 even_choice ltac:(easy) ltac:(easy) a b Fa Fb
-                     (or_introl eq_refl)) as [_ near].
-  change (53 - Z.div2 53)%Z with 27%Z in near.
-  unfold a2, b2, a1, b1, as_, bs, product.
-  rewrite (half a), (half b).
-  replace (rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
-                rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1))))
-           - rnd (a * b))
-    with (- rnd (a * b) +
-          rnd (rnd (rnd (a - rnd (a * (bpow radix2 27 + 1))) + rnd (a * (bpow radix2 27 + 1))) *
-               rnd (rnd (b - rnd (b * (bpow radix2 27 + 1))) + rnd (b * (bpow radix2 27 + 1)))))
-    by ring.
-  exact near.
+  intros a b Fa Fb big. symmetry. exact (proj1 (split_dekker a b Fa Fb) big).
+Qed.
+
+(* Below 2^-969 no longer exact, but within 7·2^-1075 of it. *)
+Theorem two_product_split_near : forall a b, double a -> double b ->
+  Rabs (a * b - split_product a b) <= 7 / 2 * bpow radix2 (-1074).
+Proof.
+  intros a b Fa Fb. exact (proj2 (split_dekker a b Fa Fb)).
 Qed.
