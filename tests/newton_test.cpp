@@ -133,9 +133,10 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     ASSERT_EQ(want.height, pictureHeight);
     if (rowStep == 1) {
         EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
+    } else {
+        for (int y = 0; y < pictureHeight; y += rowStep)
+            EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
     }
-    for (int y = 0; rowStep > 1 && y < pictureHeight; y += rowStep)
-        EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
