@@ -13,9 +13,7 @@
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
-# Gappa's own bisection as deep as it goes (its default): shallower, it finds the proof on
-# some runs and not on others.
-#@ -Eprecision=120 -Edichotomy=100
+#@ -Eprecision=120
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

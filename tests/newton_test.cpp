@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -104,15 +105,26 @@ TEST(Newton, TheOriginNeverSettles)
 
 class PathTest : public ::testing::TestWithParam<int> {};
 
-// With floating point in software (armel), the whole picture takes an emulator some twenty
-// minutes of a core: there every eighth row. The same code draws the whole picture without
-// fused multiply-adds natively and on mipsel; what armel adds, its compiler's code and
-// libgcc's software doubles, ninety rows spread over the whole plane show.
-#ifdef __SOFTFP__
-constexpr int rowStep = 8;
-#else
-constexpr int rowStep = 1;
-#endif
+// The rows where the picture is most fragile: those in which it differs from the reference
+// when drawn in plain double arithmetic (28 pixels), or in plain double with the fused
+// multiply-adds that GCC makes of it with -mfma (36 pixels). A drift of the arithmetic shows
+// there first.
+const std::vector<int> fragileRows = {49,  60,  117, 139, 170, 176, 222, 256, 284, 350,
+                                      370, 436, 464, 498, 544, 550, 581, 603, 660, 671};
+
+// Where a whole picture takes an emulator many minutes of a core, the tests draw some of its
+// rows (QUORVEX_SAMPLED_PICTURE): every eighth, spread over the whole plane, and the fragile
+// ones. Other architectures draw the whole picture with the same code.
+std::vector<int> PictureRows()
+{
+    std::vector<int> rows;
+    for (int y = 0; y < pictureHeight; ++y) {
+        if (!QUORVEX_SAMPLED_PICTURE || y % 8 == 0 ||
+            std::find(fragileRows.begin(), fragileRows.end(), y) != fragileRows.end())
+            rows.push_back(y);
+    }
+    return rows;
+}
 
 // Every path, whatever the program would choose here: the whole picture, each pixel given
 // exactly once, in its own row. The last path is NewtonColor's, one pixel at a time.
@@ -122,7 +134,8 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     if (!path.runsHere())
         GTEST_SKIP() << "this processor cannot run the " << path.name << " path";
     KeepNone(pictureWidth, pictureHeight);
-    for (int y = 0; y < pictureHeight; y += rowStep) {
+    const std::vector<int> rows = PictureRows();
+    for (int y : rows) {
         path.drawRow(y, Keep);
         for (int x = 0; x < pictureWidth; ++x)
             ASSERT_EQ(kept.Times(x, y), 1)
@@ -131,13 +144,57 @@ TEST_P(PathTest, DrawsTheReferencePicture)
     const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
     ASSERT_EQ(want.width, pictureWidth);
     ASSERT_EQ(want.height, pictureHeight);
-    if (rowStep == 1) {
+    if (rows.size() == size_t(pictureHeight)) {
         EXPECT_EQ(Differences(kept.picture, want), "") << path.name;
     } else {
-        for (int y = 0; y < pictureHeight; y += rowStep)
+        for (int y : rows)
             EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
     }
 }
+
+#ifdef __x86_64__
+// Each operation rounded to double: what the picture would be without its precision rule.
+struct PlainDoubles {
+    using Value = double;
+    using Squared = double;
+    struct Precision {};
+
+    static double Sum(double a, double b) { return a + b; }
+    static double Product(double a, double b) { return a * b; }
+    static double Quotient(double a, double b) { return a / b; }
+    static double DotProduct(double a, double b, double c, double d) { return a * b + c * d; }
+    static double Norm(double a, double b) { return a * a + b * b; }
+    static double DotQuotient(double a, double b, double c, double d, double n)
+    {
+        return (a * b + c * d) / n;
+    }
+    static bool SquaredDistanceBelow(double a, double b, double c, double d, double x)
+    {
+        return Norm(a - c, b - d) < x;
+    }
+};
+
+// That the reference tells the precision rule from plain doubles, and where: the fragile rows
+// hold each pixel that they get wrong. Plain doubles are the same on every architecture; here
+// they are quick.
+TEST(Newton, PlainDoublesGoWrongInTheFragileRowsAlone)
+{
+    const Picture want = LoadPng(QUORVEX_TEST_DATA "/expected.png");
+    int wrong = 0;
+    for (int y = 0; y < pictureHeight; ++y) {
+        for (int x = 0; x < pictureWidth; ++x) {
+            const Complex z = PlanePoint(x, y);
+            const Color got = NewtonColor(BasicComplex<PlainDoubles>(z.re, z.im));
+            if (Equal(got, want.pixels[size_t(y) * pictureWidth + x]))
+                continue;
+            ++wrong;
+            EXPECT_NE(std::find(fragileRows.begin(), fragileRows.end(), y), fragileRows.end())
+                << "pixel (" << x << ", " << y << ")";
+        }
+    }
+    EXPECT_EQ(wrong, 28);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
                          [](const ::testing::TestParamInfo<int>& info) {
