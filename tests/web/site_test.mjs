@@ -379,7 +379,9 @@ for (const engine of ["chromium", "firefox"]) {
 }
 
 // A first visit: everything fetched until the picture is complete and the service worker
-// keeps the site, as a static host serves it, gzipped; the program's files once each.
+// keeps the site, as a static host serves it, gzipped; the program's files once each. (The
+// page's icon may come twice: Chromium fetches it when it likes, through the service worker
+// too once that has taken the page. The weight counts each time.)
 const firstVisitBound = 300 * 1024;
 describe("chromium, a first visit", () => {
     test(`fetches the program once, ${firstVisitBound / 1024} KB gzipped at most in all`,
@@ -393,7 +395,8 @@ describe("chromium, a first visit", () => {
         } finally {
             await server.close();
         }
-        const twice = server.requested.filter((name, i) => name.startsWith("quorvex") &&
+        const program = (name) => name.startsWith("quorvex") && !name.endsWith(".png");
+        const twice = server.requested.filter((name, i) => program(name) &&
                                                          server.requested.indexOf(name) < i);
         assert.deepEqual(twice, [], "fetched more than once");
         let bytes = 0;
