@@ -107,8 +107,8 @@ class PathTest : public ::testing::TestWithParam<int> {};
 
 // The rows where the picture is most fragile: those in which it differs from the reference
 // when drawn in plain double arithmetic (28 pixels), or in plain double with the fused
-// multiply-adds that GCC makes of it with -mfma (36 pixels). A drift of the arithmetic shows
-// there first.
+// multiply-adds that GCC makes of it with -mfma -ffp-contract=fast (36 pixels). A drift of
+// the arithmetic shows there first.
 const std::vector<int> fragileRows = {49,  60,  117, 139, 170, 176, 222, 256, 284, 350,
                                       370, 436, 464, 498, 544, 550, 581, 603, 660, 671};
 
