@@ -112,6 +112,11 @@ class PathTest : public ::testing::TestWithParam<int> {};
 const std::vector<int> fragileRows = {49,  60,  117, 139, 170, 176, 222, 256, 284, 350,
                                       370, 436, 464, 498, 544, 550, 581, 603, 660, 671};
 
+bool IsFragile(int y)
+{
+    return std::find(fragileRows.begin(), fragileRows.end(), y) != fragileRows.end();
+}
+
 // Where a whole picture takes an emulator many minutes of a core, the tests draw some of its
 // rows (QUORVEX_SAMPLED_PICTURE): every eighth, spread over the whole plane, and the fragile
 // ones. Other architectures draw the whole picture with the same code.
@@ -119,8 +124,7 @@ std::vector<int> PictureRows()
 {
     std::vector<int> rows;
     for (int y = 0; y < pictureHeight; ++y) {
-        if (!QUORVEX_SAMPLED_PICTURE || y % 8 == 0 ||
-            std::find(fragileRows.begin(), fragileRows.end(), y) != fragileRows.end())
+        if (!QUORVEX_SAMPLED_PICTURE || y % 8 == 0 || IsFragile(y))
             rows.push_back(y);
     }
     return rows;
@@ -151,6 +155,11 @@ TEST_P(PathTest, DrawsTheReferencePicture)
             EXPECT_TRUE(RowMatches(kept.picture, want, y)) << "row " << y << ", " << path.name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(paths[info.param].name);
+                         });
 
 #ifdef __x86_64__
 // Each operation rounded to double: what the picture would be without its precision rule.
@@ -188,18 +197,12 @@ TEST(Newton, PlainDoublesGoWrongInTheFragileRowsAlone)
             if (Equal(got, want.pixels[size_t(y) * pictureWidth + x]))
                 continue;
             ++wrong;
-            EXPECT_NE(std::find(fragileRows.begin(), fragileRows.end(), y), fragileRows.end())
-                << "pixel (" << x << ", " << y << ")";
+            EXPECT_TRUE(IsFragile(y)) << "pixel (" << x << ", " << y << ")";
         }
     }
     EXPECT_EQ(wrong, 28);
 }
 #endif
-
-INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(paths[info.param].name);
-                         });
 
 TEST(Paths, TheFastestIsOneThatRunsHereAndTheLastRunsAnywhere)
 {
