@@ -13,7 +13,7 @@
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
-#@ -Eprecision=120
+#@ -Eprecision=120 -Eno-auto-dichotomy
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 
@@ -129,5 +129,5 @@ B0 / Z -> (B0 / Zb) * (Zb / Z) { Zb <> 0, Z <> 0 };
 (X - D) / Zb -> (Yb - Zb) / Zb + (X - (P + Q)) / Zb { Zb <> 0 };
 Zb / Z -> 1 / (1 + (P + Q) / Zb) { Zb <> 0, Z <> 0 };
 D / Z -> (u / Z) * (1 + t) { Z <> 0 };
-$ p + q in (-0x1p-1021, 0x1p-1021), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
+$ u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);

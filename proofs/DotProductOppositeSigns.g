@@ -10,7 +10,7 @@
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
-#@ -Eprecision=120
+#@ -Eprecision=120 -Eno-auto-dichotomy
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

@@ -19,7 +19,7 @@
 # broken: reach = 0x1p-64;
 # The roundings of the two products left out of the bound:
 # broken: B0 = rnd(|sum|);
-#@ -Eprecision=120
+#@ -Eprecision=120 -Eno-auto-dichotomy
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 
