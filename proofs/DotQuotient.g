@@ -162,5 +162,7 @@ c -> (c / K) * K { K <> 0 };
 (c - m5 / dvs) / K -> ((m5 / dvs) / K) * d6 + f6 / K { K <> 0 };
 
 # Below 2^-1021 a rounding to double is not relative to its value, but its error is at most
-# 2^-1075; where K is below 2^-905, the bound is below smallest·reach.
-$ nu in (0x1p-60), K in (0x1p-905), ds / dvs in (0x1p-1021, 0x1p-950), Z1 in (-0x1p-16000, 0x1p-16000);
+# 2^-1075; where K is below 2^-905, the bound is below smallest·reach. Split in this order,
+# K first and nu last, the search takes some 60 % of the time that it took with nu first, and
+# the broken variants fail within a minute.
+$ K in (0x1p-905), Z1 in (-0x1p-16000, 0x1p-16000), ds / dvs in (0x1p-1021, 0x1p-950), nu in (0x1p-60);
