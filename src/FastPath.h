@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 static_assert(FLT_EVAL_METHOD == 0,
               "the error-free transforms need doubles without excess precision");
@@ -16,10 +18,6 @@ struct OneDouble {
 
     static QUORVEX_INLINE double Abs(double x) { return std::abs(x); }
     static QUORVEX_INLINE double Fma(double a, double b, double c) { return std::fma(a, b, c); }
-    static QUORVEX_INLINE double Select(bool m, double ifTrue, double ifFalse)
-    {
-        return m ? ifTrue : ifFalse;
-    }
 };
 
 // The x87's arithmetic on hardware doubles, the fast way, written once for one double
@@ -106,31 +104,40 @@ struct FastPath {
         return twice != 0.0 && (x + twice) - x == twice;
     }
 
-    // On one double, what a bound decides skips the rest; so a tie is looked for last.
+    // Whether b has at most 11 significant bits, as a scaling by 15, 60 or 8 has. Then a·b
+    // has at most 64 for every double a: the x87 holds it exactly, and rounds it once, to
+    // double, as the hardware does (proofs/ShortProduct.v).
+    static QUORVEX_INLINE bool Short(double b)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &b, sizeof bits);
+        return (bits & ((uint64_t(1) << 42) - 1)) == 0;
+    }
+
+    // A sum or a product that the hardware rounds is the double nearest to its exact value,
+    // x + y, which lies within any bound of itself: so where the bound decides, the double
+    // that it decides is the hardware's (proofs/Decided.v), and only whether it decides is
+    // asked. On one double that comes first, so that the rest is rarely reached, and no
+    // branch turns on what is rare in one operation but common in another (an exact sum).
     static QUORVEX_INLINE Mask FastSum(T a, T b, T& result)
     {
-        T sum, error;
+        T sum, error, decided;
         TwoSum(a, b, sum, error);
-        T nearest = sum;
-        const Mask exact = error == 0.0;
-        const Mask decided = exact || Decided(sum, error, Ops::Abs(sum) * reach, nearest);
+        result = sum;
         // Two doubles of one binade often sum to a tie, which the x87 keeps and then rounds
         // to even, just as the hardware does.
-        const Mask tie = exact || (!decided && Halfway(sum, error));
-        result = Ops::Select(tie, sum, nearest);
-        return decided || tie;
+        return Decided(sum, error, Ops::Abs(sum) * reach, decided) || error == 0.0 ||
+               Halfway(sum, error);
     }
 
     static QUORVEX_INLINE Mask FastProduct(T a, T b, T& result)
     {
-        T product, error;
+        T product, error, decided;
         TwoProduct(a, b, product, error);
-        T nearest = product;
-        const Mask decided = Decided(product, error, Ops::Abs(product) * reach, nearest);
-        // So is a product of few bits, such as a scaling by 15.
-        const Mask tie = !decided && Ops::Abs(product) >= smallest && Halfway(product, error);
-        result = Ops::Select(tie, product, nearest);
-        return decided || tie;
+        result = product;
+        // So is a product of few bits.
+        return Decided(product, error, Ops::Abs(product) * reach, decided) ||
+               (Ops::Abs(product) >= smallest && Halfway(product, error));
     }
 
     // a·b + c·d

@@ -71,6 +71,12 @@ struct LaneArithmetic {
         return Settle(decided, product, S::ExactProduct, a.v, b.v);
     }
 
+    // A scaling, as by 15: where the scale is short, every lane's product is the hardware's.
+    static QUORVEX_INLINE Value Product(Value a, double b)
+    {
+        return Fast::Short(b) ? Value(a.v * b) : Product(a, Value(b));
+    }
+
     // a·b + c·d
     static QUORVEX_INLINE Value DotProduct(Value a, Value b, Value c, Value d)
     {

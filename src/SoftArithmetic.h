@@ -68,6 +68,8 @@ QUORVEX_INLINE double SoftArithmetic::Sum(double a, double b)
 
 QUORVEX_INLINE double SoftArithmetic::Product(double a, double b)
 {
+    if (Short(b))
+        return a * b;
     double product;
     return FastProduct(a, b, product) ? product : ExactProduct(a, b);
 }

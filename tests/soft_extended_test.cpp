@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -222,6 +223,10 @@ TEST(SoftExtended, BitsShiftedOutStillDecideTheRounding)
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
 
+// Scales, of which a Newton step has three: the short ones (at most 11 bits), whose products
+// the x87 rounds once, and, beside them, one bit too many.
+const double scales[] = {15, 60, 8, -0x1.ffcp5, 0x1p-1074, -0.0, HUGE_VAL, NAN, 0x1.ffep5, -0x1.001p-3};
+
 TEST(SoftExtended, ComplexFormulasMatchTheX87)
 {
     Operands operands(4713);
@@ -241,6 +246,8 @@ TEST(SoftExtended, ComplexFormulasMatchTheX87)
         check("complex sum", a, b, sx + sy, hx + hy);
         check("complex difference", a, b, sx - sy, hx - hy);
         check("scaling", a, b, sx * c, hx * c);
+        const double scale = scales[i % std::size(scales)];
+        check("scaling by few bits", a, b, sx * scale, hx * scale);
         check("division by a real", a, b, sx / c, hx / c);
         check("conjugate", a, b, sx.Conj(), hx.Conj());
         const Hard norm = ToHard(SoftExtended(sx.Norm()));
@@ -426,8 +433,9 @@ void EachLaneMatchesTheX87(uint64_t seed)
             nRe.v[lane] = drawn[4];
             nIm.v[lane] = drawn[5];
         }
+        const double scale = scales[i % std::size(scales)];
         const typename L::Value sum = L::Sum(a, b), product = L::Product(a, b),
-                                dot = L::DotProduct(a, b, c, d),
+                                scaled = L::Product(a, scale), dot = L::DotProduct(a, b, c, d),
                                 quotient = L::DotQuotient(a, b, c, d, L::Norm(nRe, nIm));
         for (int k = 0; k < N; ++k) {
             const double x = a.v[k], y = b.v[k], z = c.v[k], w = d.v[k];
@@ -435,6 +443,8 @@ void EachLaneMatchesTheX87(uint64_t seed)
                              X::Sum(x, y));
             mismatches.Check(Same(product.v[k], X::Product(x, y)), "lane product", x, y,
                              product.v[k], X::Product(x, y));
+            mismatches.Check(Same(scaled.v[k], X::Product(x, scale)), "lane scaling", x, scale,
+                             scaled.v[k], X::Product(x, scale));
             mismatches.Check(Same(dot.v[k], X::DotProduct(x, y, z, w)), "lane dot product", x,
                              y, dot.v[k], X::DotProduct(x, y, z, w));
             const double hard = X::DotQuotient(x, y, z, w, X::Norm(nRe.v[k], nIm.v[k]));
