@@ -104,14 +104,28 @@ struct FastPath {
         return twice != 0.0 && (x + twice) - x == twice;
     }
 
-    // Whether b has at most 11 significant bits, as a scaling by 15, 60 or 8 has. Then a·b
-    // has at most 64 for every double a: the x87 holds it exactly, and rounds it once, to
-    // double, as the hardware does (proofs/ShortProduct.v).
-    static QUORVEX_INLINE bool Short(double b)
+    // Sums and products whose exact value has at most 64 bits, which the x87 holds exactly
+    // and rounds once, to double, as the hardware does (proofs/Exact.v). On one double they
+    // skip the bound, and with it the branches on what it cannot decide: the ties, which
+    // are common where two doubles of one binade are added.
+
+    // Whether b has at most 11 significant bits, as a scaling by 15, 60 or 8 has: then a·b
+    // has at most 64 for every double a.
+    static QUORVEX_INLINE bool Short(double b) { return (Bits(b) & ((uint64_t(1) << 42) - 1)) == 0; }
+
+    // Whether the exponent fields of a and b are at most 10 apart: then a + b has at most
+    // 53 + 10 + 1 bits. Nearly every sum of a Newton step is such.
+    static QUORVEX_INLINE bool Near(double a, double b)
+    {
+        const int ea = int(Bits(a) >> 52 & 0x7ff), eb = int(Bits(b) >> 52 & 0x7ff);
+        return unsigned(ea - eb + 10) <= 20;
+    }
+
+    static QUORVEX_INLINE uint64_t Bits(double x)
     {
         uint64_t bits;
-        std::memcpy(&bits, &b, sizeof bits);
-        return (bits & ((uint64_t(1) << 42) - 1)) == 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,

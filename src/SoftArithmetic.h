@@ -62,6 +62,8 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
 
 QUORVEX_INLINE double SoftArithmetic::Sum(double a, double b)
 {
+    if (Near(a, b))
+        return a + b;
     double sum;
     return FastSum(a, b, sum) ? sum : ExactSum(a, b);
 }

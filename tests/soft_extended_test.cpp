@@ -291,6 +291,28 @@ TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
 
+// Sums of two doubles whose exponents lie a few places apart, around the 10 within which
+// the x87 holds the exact sum, its 64 bits, and the 11 where it rounds it twice when the sum
+// carries into a new place, as it does where the larger operand's significand is nearly all
+// ones: normal, subnormal and zero.
+TEST(SoftArithmetic, SumsOfNearExponentsMatchTheX87)
+{
+    std::mt19937_64 random(1729);
+    Mismatches mismatches;
+    for (int i = 0; i < 2000000; ++i) {
+        const int gap = int(random() % 14);
+        const int smallest = i % 64 == 0 ? -1074 - 52 : i % 64 == 1 ? -1022 : -30;
+        const double b = Ordinary(random, smallest, 20);
+        const double significand = i % 2 ? Ordinary(random, 0, 1)
+                                         : 2 - std::ldexp(double(random() % (1 << 30) + 1), -52);
+        const double a = std::ldexp(significand, std::ilogb(b != 0 ? b : 1.0) + gap) *
+                         (random() & 1 ? 1 : -1);
+        mismatches.Check(Same(SoftArithmetic::Sum(a, b), X87Arithmetic::Sum(a, b)), "sum", a, b,
+                         SoftArithmetic::Sum(a, b), X87Arithmetic::Sum(a, b));
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
 // Squared magnitudes within a few parts in 2^52 of the tolerance, where the double sum of
 // the squares cannot tell which side of it the x87's extended sum lies.
 TEST(SoftArithmetic, RootTestsNearTheToleranceMatchTheX87)
