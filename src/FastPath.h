@@ -18,6 +18,12 @@ struct OneDouble {
 
     static QUORVEX_INLINE double Abs(double x) { return std::abs(x); }
     static QUORVEX_INLINE double Fma(double a, double b, double c) { return std::fma(a, b, c); }
+    static QUORVEX_INLINE int64_t Exponent(double x)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return int64_t(bits >> 52 & 0x7ff);
+    }
 };
 
 // The x87's arithmetic on hardware doubles, the fast way, written once for one double
@@ -111,21 +117,19 @@ struct FastPath {
 
     // Whether b has at most 11 significant bits, as a scaling by 15, 60 or 8 has: then a·b
     // has at most 64 for every double a.
-    static QUORVEX_INLINE bool Short(double b) { return (Bits(b) & ((uint64_t(1) << 42) - 1)) == 0; }
+    static QUORVEX_INLINE bool Short(double b)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &b, sizeof bits);
+        return (bits & ((uint64_t(1) << 42) - 1)) == 0;
+    }
 
     // Whether the exponent fields of a and b are at most 10 apart: then a + b has at most
     // 53 + 10 + 1 bits. Nearly every sum of a Newton step is such.
-    static QUORVEX_INLINE bool Near(double a, double b)
+    static QUORVEX_INLINE Mask Near(T a, T b)
     {
-        const int ea = int(Bits(a) >> 52 & 0x7ff), eb = int(Bits(b) >> 52 & 0x7ff);
-        return unsigned(ea - eb + 10) <= 20;
-    }
-
-    static QUORVEX_INLINE uint64_t Bits(double x)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        return bits;
+        const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
+        return gap >= -10 && gap <= 10;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,

@@ -59,6 +59,9 @@ struct LaneArithmetic {
 
     static QUORVEX_INLINE Value Sum(Value a, Value b)
     {
+        // Where every lane is, as nearly always, the hardware's sums are the x87's.
+        if (!Value::Any(~Fast::Near(a.v, b.v)))
+            return a.v + b.v;
         V sum;
         const M decided = Fast::FastSum(a.v, b.v, sum);
         return Settle(decided, sum, S::ExactSum, a.v, b.v);

@@ -41,6 +41,9 @@ struct Lanes {
     // The sign bit cleared, as std::abs does, NaN and -0 included.
     static QUORVEX_INLINE Double Abs(Double x) { return (Double)((Mask)x & (INT64_MAX - Mask{})); }
 
+    // The exponent field of each lane.
+    static QUORVEX_INLINE Mask Exponent(Double x) { return (Mask)x >> 52 & 0x7ff; }
+
     // a·b + c rounded once. Lane by lane, which the compiler makes one instruction where the
     // target has one.
     static QUORVEX_INLINE Double Fma(Double a, Double b, Double c)

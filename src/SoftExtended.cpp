@@ -70,18 +70,17 @@ U128 Multiply(uint64_t a, uint64_t b)
 }
 
 // The quotient of a dividend by a divisor with its top bit set, where the quotient fits in
-// 64 bits (dividend.high < divisor), and the remainder.
+// 64 bits (dividend.high < divisor), and the remainder. A bit at a time, with no branch on
+// the bits, which are as likely one as zero.
 void Divide(U128 dividend, uint64_t divisor, uint64_t& quotient, uint64_t& remainder)
 {
     uint64_t r = dividend.high, q = 0;
     for (int i = 63; i >= 0; --i) {
-        const bool carry = r >> 63 != 0;  // twice r has 65 bits, and exceeds the divisor
+        const uint64_t carry = r >> 63;  // twice r has 65 bits, and exceeds the divisor
         r = r << 1 | (dividend.low >> i & 1);
-        q <<= 1;
-        if (carry || r >= divisor) {
-            r -= divisor;
-            q |= 1;
-        }
+        const uint64_t bit = carry | uint64_t(r >= divisor);
+        r -= divisor & (0 - bit);
+        q = q << 1 | bit;
     }
     quotient = q;
     remainder = r;

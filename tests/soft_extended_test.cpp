@@ -294,21 +294,32 @@ TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
 // Sums of two doubles whose exponents lie a few places apart, around the 10 within which
 // the x87 holds the exact sum, its 64 bits, and the 11 where it rounds it twice when the sum
 // carries into a new place, as it does where the larger operand's significand is nearly all
-// ones: normal, subnormal and zero.
+// ones: normal, subnormal and zero. On one double, and in four lanes, which take the
+// hardware's sums when every lane's are near.
 TEST(SoftArithmetic, SumsOfNearExponentsMatchTheX87)
 {
+    using L = LaneArithmetic<4, false, struct SumLanes>;
     std::mt19937_64 random(1729);
     Mismatches mismatches;
+    L::Value a(0), b(0);
     for (int i = 0; i < 2000000; ++i) {
         const int gap = int(random() % 14);
         const int smallest = i % 64 == 0 ? -1074 - 52 : i % 64 == 1 ? -1022 : -30;
-        const double b = Ordinary(random, smallest, 20);
+        const double y = Ordinary(random, smallest, 20);
         const double significand = i % 2 ? Ordinary(random, 0, 1)
                                          : 2 - std::ldexp(double(random() % (1 << 30) + 1), -52);
-        const double a = std::ldexp(significand, std::ilogb(b != 0 ? b : 1.0) + gap) *
+        const double x = std::ldexp(significand, std::ilogb(y != 0 ? y : 1.0) + gap) *
                          (random() & 1 ? 1 : -1);
-        mismatches.Check(Same(SoftArithmetic::Sum(a, b), X87Arithmetic::Sum(a, b)), "sum", a, b,
-                         SoftArithmetic::Sum(a, b), X87Arithmetic::Sum(a, b));
+        mismatches.Check(Same(SoftArithmetic::Sum(x, y), X87Arithmetic::Sum(x, y)), "sum", x, y,
+                         SoftArithmetic::Sum(x, y), X87Arithmetic::Sum(x, y));
+        a.v[i % 4] = x;
+        b.v[i % 4] = y;
+        if (i % 4 == 3) {
+            const L::Value sum = L::Sum(a, b);
+            for (int k = 0; k < 4; ++k)
+                mismatches.Check(Same(sum.v[k], X87Arithmetic::Sum(a.v[k], b.v[k])), "lane sum",
+                                 a.v[k], b.v[k], sum.v[k], X87Arithmetic::Sum(a.v[k], b.v[k]));
+        }
     }
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
