@@ -25,7 +25,10 @@
 # roundings, far below the bound, each are taken as any value within 2^-53 of the exact one,
 # relative to it, and 2^-1075 besides (which every rounding to double is), not as the
 # nearest double; the error of quotient·divisor, which the split form gives within 7·2^-1075
-# of exact below 2^-969 (ErrorFree.v), within that much besides.
+# of exact below 2^-969 (ErrorFree.v), within that much besides. The correction and the
+# bound are multiplied by the divisor's reciprocal, r, where the fast path asks that the
+# divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a normal double, within
+# 2^-53 of 1 / dvs, relative to it.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
@@ -59,11 +62,12 @@ m2 = (m1 - pe) * (1 + d2) + f2;
 m3 = (m2 + dt) * (1 + d3) + f3;
 m4 = (q * dvt) * (1 + d4) + f4;
 m5 = (m3 - m4) * (1 + d5) + f5;
-c = (m5 / dvs) * (1 + d6) + f6;
+r = (1 / dvs) * (1 + d8);
+c = (m5 * r) * (1 + d6) + f6;
 reach = 0x1.00000004p-64;
 r3 = 3 * reach;
 b1 = rnd(B0 * reach);
-b2 = rnd(b1 / dvs);
+b2 = rnd(b1 * r);
 b3 = rnd(q * r3);
 bound = rnd(b2 + b3);
 lo = rnd(c - bound);
@@ -80,14 +84,14 @@ Y3 = E * (D + Dx) / D;
 Zq = (Z1 + Z2) + Z3;
 Y = (X + Y2) + Y3;
 
-{ K in [0x1p-1930, 0x1p1930] /\ Zd in [0x1p-903, 0x1p1024] /\ Zn in [0x1p-903, 0x1p1024] /\
+{ K in [0x1p-1930, 0x1p1930] /\ Zd in [0x1p-903, 0x1p1002] /\ Zn in [0x1p-903, 0x1p1024] /\
   nu in [0, 1] /\ en in [-0x1.00000001p-64, 0x1.00000001p-64] /\
   sg in [0, 0x1.0000000000004p0] /\ sg - nu in [-0x1p-51, 0x1p-51] /\ tn in [-0x1p-100, 0x1p-100] /\
   bn in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0] /\
   dd in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1] /\
   ed in [-0x1.00000001p-64, 0x1.00000001p-64] /\ sd - dd in [-0x1p-51, 0x1p-51] /\ td in [-0x1p-100, 0x1p-100] /\
   d0 in [-0x1p-53, 0x1p-53] /\ d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
-  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\ d7 in [-0x1p-53, 0x1p-53] /\
+  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\ d7 in [-0x1p-53, 0x1p-53] /\ d8 in [-0x1p-53, 0x1p-53] /\
   f0 in [-0x1.cp-1073, 0x1.cp-1073] /\ f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1p-1075, 0x1p-1075] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
   f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] /\ f7 in [-0x1p-1075, 0x1p-1075] /\
   bound >= 0x1.00000004p-964 ->
@@ -128,6 +132,9 @@ ds / dvs -> K * (sg / sd) { Zd <> 0, sd <> 0 };
 
 # The correction relative to K, and its roundings relative to Zn.
 (c - Tq) / bound -> ((c - Tq) / K) * (K / bound) { K <> 0, bound <> 0 };
+(c - m5 / dvs) / K -> ((m5 / dvs) / K) * ((1 + d8) * (1 + d6) - 1) + f6 / K { K <> 0, Zd <> 0, sd <> 0 };
+(b2 - b1 / dvs) / K -> ((b2 - b1 * r) / (b1 * r)) * ((b1 / dvs) / K) * (1 + d8) + ((b1 / dvs) / K) * d8 { K <> 0, Zd <> 0, sd <> 0, b1 <> 0, 1 + d8 <> 0 };
+b1 * r -> (((b1 / dvs) / K) * (1 + d8)) * K { K <> 0, Zd <> 0, sd <> 0 };
 K / bound -> 1 / (bound / K) { K <> 0, bound <> 0 };
 (c - Tq) / K -> (c - m5 / dvs) / K + ((m5 - I) / Zn) / sd + (Tq / K) * ((dd - sd) / sd) { K <> 0, Zd <> 0, sd <> 0, dd <> 0 };
 Tq / K -> (nu - sg) / sd + nu * ((sd - dd) / (dd * sd)) - (q - ds / dvs) / K { K <> 0, Zd <> 0, sd <> 0, dd <> 0 };
@@ -159,7 +166,6 @@ c -> (c / K) * K { K <> 0 };
 (m3 - (m2 + dt)) / Zn -> ((m2 + dt) / Zn) * d3 + f3 / Zn { Zn <> 0 };
 (m4 - q * dvt) / Zn -> ((q * dvt) / Zn) * d4 + f4 / Zn { Zn <> 0 };
 (m5 - (m3 - m4)) / Zn -> ((m3 - m4) / Zn) * d5 + f5 / Zn { Zn <> 0 };
-(c - m5 / dvs) / K -> ((m5 / dvs) / K) * d6 + f6 / K { K <> 0 };
 
 # Below 2^-1021 a rounding to double is not relative to its value, but its error is at most
 # 2^-1075; where K is below 2^-905, the bound is below smallest·reach. Split in this order,

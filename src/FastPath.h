@@ -46,6 +46,7 @@ struct FastPath {
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;
+    static constexpr double largestDivisor = 0x1p1000;
     // How far the root test's squared distance in plain doubles can lie from the x87's,
     // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
@@ -171,20 +172,24 @@ struct FastPath {
         const Dot dividend = DotOf(a, b, c, d);
         const Dot divisor = DotOf(nRe, nRe, nIm, nIm);
 
-        // The quotient of the two, as quotient + correction, to far more than 64 bits.
+        // The quotient of the two, as quotient + correction, to far more than 64 bits. The
+        // correction and the bound need much less than a double's precision, so they take
+        // the divisor's reciprocal, which both parts of a complex quotient share, and which
+        // is a normal double below `largestDivisor`.
         const T quotient = dividend.sum / divisor.sum;
+        const T reciprocal = 1.0 / divisor.sum;
         T product, productError;
         TwoProduct(quotient, divisor.sum, product, productError);
         const T correction = (((dividend.sum - product) - productError) + dividend.tail -
-                              quotient * divisor.tail) /
-                             divisor.sum;
+                              quotient * divisor.tail) *
+                             reciprocal;
 
         // The x87 rounds the dividend within (|a·b| + |c·d| + |sum|)·2^-64 and the divisor
         // within 2^-63 of itself, and then the quotient: proofs/DotQuotient.g.
-        const T bound = (dividend.products + Ops::Abs(dividend.sum)) * reach / divisor.sum +
+        const T bound = (dividend.products + Ops::Abs(dividend.sum)) * reach * reciprocal +
                         Ops::Abs(quotient) * (3 * reach);
-        return divisor.sum >= smallest && dividend.products >= smallest &&
-               Decided(quotient, correction, bound, result);
+        return divisor.sum >= smallest && divisor.sum <= largestDivisor &&
+               dividend.products >= smallest && Decided(quotient, correction, bound, result);
     }
 
     // Whether the squared magnitude of (a, b) − (c, d) is below x, a tolerance between
