@@ -1,5 +1,15 @@
 #include "SoftExtended.h"
 
+// Where the compiler has 128-bit integers (GCC and Clang on 64-bit targets), they and its
+// count of leading zeros do in an instruction or a call what the standard C++ below does in
+// many steps, for the rare results that come here. 32-bit targets take the standard C++, and
+// so does a build with QUORVEX_PORTABLE_INTEGERS defined, which tests it against the x87.
+#if defined(__SIZEOF_INT128__) && !defined(QUORVEX_PORTABLE_INTEGERS)
+#define QUORVEX_WIDE_INTEGERS 1
+#else
+#define QUORVEX_WIDE_INTEGERS 0
+#endif
+
 namespace {
 
 // An unsigned 128-bit integer: room for the product of two significands, and for a sum
@@ -62,11 +72,16 @@ U128 ShiftRightSticky(U128 x, uint32_t n)
 
 U128 Multiply(uint64_t a, uint64_t b)
 {
+#if QUORVEX_WIDE_INTEGERS
+    const unsigned __int128 product = (unsigned __int128)a * b;
+    return {uint64_t(product >> 64), uint64_t(product)};
+#else
     const uint64_t mask = 0xFFFFFFFF;
     const uint64_t a0 = a & mask, a1 = a >> 32, b0 = b & mask, b1 = b >> 32;
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     const uint64_t middle = (p00 >> 32) + (p01 & mask) + (p10 & mask);
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), middle << 32 | (p00 & mask)};
+#endif
 }
 
 // The quotient of a dividend by a divisor with its top bit set, where the quotient fits in
@@ -74,6 +89,11 @@ U128 Multiply(uint64_t a, uint64_t b)
 // the bits, which are as likely one as zero.
 void Divide(U128 dividend, uint64_t divisor, uint64_t& quotient, uint64_t& remainder)
 {
+#if QUORVEX_WIDE_INTEGERS
+    const unsigned __int128 whole = (unsigned __int128)dividend.high << 64 | dividend.low;
+    quotient = uint64_t(whole / divisor);
+    remainder = uint64_t(whole % divisor);
+#else
     uint64_t r = dividend.high, q = 0;
     for (int i = 63; i >= 0; --i) {
         const uint64_t carry = r >> 63;  // twice r has 65 bits, and exceeds the divisor
@@ -84,10 +104,14 @@ void Divide(U128 dividend, uint64_t divisor, uint64_t& quotient, uint64_t& remai
     }
     quotient = q;
     remainder = r;
+#endif
 }
 
 int LeadingZeros(uint64_t x)  // x != 0
 {
+#if QUORVEX_WIDE_INTEGERS
+    return __builtin_clzll(x);
+#else
     int zeros = 0;
     for (int shift = 32; shift > 0; shift /= 2) {
         if (x >> (64 - shift) == 0) {
@@ -96,6 +120,7 @@ int LeadingZeros(uint64_t x)  // x != 0
         }
     }
     return zeros;
+#endif
 }
 
 // The significand shifted right by 1 to 63 places, rounded to nearest even.

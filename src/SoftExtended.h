@@ -4,7 +4,8 @@
 #include <cstring>
 
 // Binary floating point with a 64-bit significand, rounding to nearest even: the arithmetic
-// of the x87 extended format, in software and in standard C++ alone. It is exact, and slow:
+// of the x87 extended format, in software: standard C++, and the compiler's 128-bit integers
+// where it has them (SoftExtended.cpp). It is exact, and slow:
 // the software arithmetic of Complex hands it only the rare results that hardware doubles
 // cannot decide. The exponent is wide, so nothing that Complex computes from doubles
 // overflows or underflows before it is rounded back to double, just as in the x87 format.
