@@ -5,7 +5,9 @@
      significand are 0, so that b is k * 2^g, |k| < 2^11, with g >= -1074 (its
      significand's 53 bits, or a subnormal's 52, less those 42). Then a * b has fewer than
      64 bits for any double a.
-   - A sum: Near says that the exponent fields of a and b are at most 10 apart. A finite
+   - A sum: Near says that b is zero, and then a + b is a, or a zero whose sign the x87
+     and the hardware take by the same rule; or that the exponent fields of a and b are at
+     most 10 apart. A finite
      double of exponent field E is m * 2^(E - 1075), |m| < 2^53, zero and the subnormals
      (E = 0) too; so a + b is a multiple of 2^g, g the smaller of the two powers, of fewer
      than 53 + 10 + 1 bits. Where one of them is infinite or NaN, so is the sum, on the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 static_assert(FLT_EVAL_METHOD == 0,
               "the error-free transforms need doubles without excess precision");
@@ -125,12 +126,12 @@ struct FastPath {
         return (bits & ((uint64_t(1) << 42) - 1)) == 0;
     }
 
-    // Whether the exponent fields of a and b are at most 10 apart: then a + b has at most
-    // 53 + 10 + 1 bits. Nearly every sum of a Newton step is such.
+    // Whether the exponent fields of a and b are at most 10 apart, or b is zero: then a + b
+    // has at most 53 + 10 + 1 bits, or is a. Nearly every sum of a Newton step is such.
     static QUORVEX_INLINE Mask Near(T a, T b)
     {
         const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
-        return gap >= -10 && gap <= 10;
+        return (gap >= -10 && gap <= 10) || b == 0.0;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,
@@ -202,6 +203,14 @@ struct FastPath {
     {
         const T re = a - c, im = b - d;
         const T approximation = re * re + im * im;
+        if constexpr (std::is_same_v<Mask, bool>) {
+            // Far above x, as nearly every test is: then approximation − bound, below, is
+            // above x too, and what it would say is said sooner.
+            if (approximation > 2 * x) {
+                below = false;
+                return true;
+            }
+        }
         const T bound = approximation * distanceReach;
         below = approximation + bound < x;
         return below || !(approximation - bound <= x);
