@@ -1,5 +1,6 @@
 #include "Newton.h"
 
+#include <array>
 #include <cmath>
 
 const Complex roots[rootCount] = {
@@ -23,7 +24,15 @@ Complex PlanePoint(int x, int y)
 
 Color Shade(Color color, int steps)
 {
-    float v = float(1 - std::log(double(steps)) * 0.125);
-    double m = v >= 0 ? v : 0;
+    // One logarithm for each count of steps, not one for each pixel.
+    static const std::array<double, maxSteps + 1> shades = [] {
+        std::array<double, maxSteps + 1> m{};
+        for (int n = 1; n <= maxSteps; ++n) {
+            float v = float(1 - std::log(double(n)) * 0.125);
+            m[n] = v >= 0 ? v : 0;
+        }
+        return m;
+    }();
+    const double m = shades[steps];
     return Color(uint8_t(color.r * m), uint8_t(color.g * m), uint8_t(color.b * m), color.a);
 }
