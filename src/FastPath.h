@@ -47,6 +47,7 @@ struct FastPath {
     static constexpr double reach = 0x1.00000004p-64;
     // Below this, the low parts of the error-free transforms may underflow.
     static constexpr double smallest = 0x1p-900;
+    // Above this, the reciprocal of a quotient's divisor may be subnormal.
     static constexpr double largestDivisor = 0x1p1000;
     // How far the root test's squared distance in plain doubles can lie from the x87's,
     // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
@@ -141,22 +142,22 @@ struct FastPath {
     // branch turns on what is rare in one operation but common in another (an exact sum).
     static QUORVEX_INLINE Mask FastSum(T a, T b, T& result)
     {
-        T sum, error, decided;
+        T sum, error, nearest;
         TwoSum(a, b, sum, error);
         result = sum;
         // Two doubles of one binade often sum to a tie, which the x87 keeps and then rounds
         // to even, just as the hardware does.
-        return Decided(sum, error, Ops::Abs(sum) * reach, decided) || error == 0.0 ||
+        return Decided(sum, error, Ops::Abs(sum) * reach, nearest) || error == 0.0 ||
                Halfway(sum, error);
     }
 
     static QUORVEX_INLINE Mask FastProduct(T a, T b, T& result)
     {
-        T product, error, decided;
+        T product, error, nearest;
         TwoProduct(a, b, product, error);
         result = product;
         // So is a product of few bits.
-        return Decided(product, error, Ops::Abs(product) * reach, decided) ||
+        return Decided(product, error, Ops::Abs(product) * reach, nearest) ||
                (Ops::Abs(product) >= smallest && Halfway(product, error));
     }
 

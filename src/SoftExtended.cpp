@@ -85,8 +85,8 @@ U128 Multiply(uint64_t a, uint64_t b)
 }
 
 // The quotient of a dividend by a divisor with its top bit set, where the quotient fits in
-// 64 bits (dividend.high < divisor), and the remainder. A bit at a time, with no branch on
-// the bits, which are as likely one as zero.
+// 64 bits (dividend.high < divisor), and the remainder: in standard C++ a bit at a time,
+// with no branch on the bits, which are as likely one as zero.
 void Divide(U128 dividend, uint64_t divisor, uint64_t& quotient, uint64_t& remainder)
 {
 #if QUORVEX_WIDE_INTEGERS
