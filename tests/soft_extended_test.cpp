@@ -490,6 +490,7 @@ void EachLaneMatchesTheX87(uint64_t seed)
 
 struct TwoLanes;
 struct FourLanes;
+struct EightLanes;  // AVX-512's count, on the vectors of the build's own target
 
 TEST(LaneArithmetic, EachLaneMatchesTheX87WithoutFusedMultiplyAdds)
 {
@@ -499,6 +500,11 @@ TEST(LaneArithmetic, EachLaneMatchesTheX87WithoutFusedMultiplyAdds)
 TEST(LaneArithmetic, EachLaneMatchesTheX87WithFusedMultiplyAdds)
 {
     EachLaneMatchesTheX87<LaneArithmetic<2, true, TwoLanes>>(496);
+}
+
+TEST(LaneArithmetic, EachOfEightLanesMatchesTheX87)
+{
+    EachLaneMatchesTheX87<LaneArithmetic<8, false, EightLanes>>(33550336);
 }
 
 // The rows through the origin, where df vanishes and a lane stays NaN for all of its 1000
@@ -522,6 +528,7 @@ TEST(NewtonLanes, RowsMatchNewtonColor)
 {
     RowsMatchNewtonColor<LaneArithmetic<2, true, TwoLanes>>();
     RowsMatchNewtonColor<LaneArithmetic<4, false, FourLanes>>();
+    RowsMatchNewtonColor<LaneArithmetic<8, false, EightLanes>>();
 }
 
 // Each bound of the code is the one that its script in proofs/ proves, so that neither can
