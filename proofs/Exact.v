@@ -4,7 +4,8 @@
    - A product: Short, in src/FastPath.h, says that the low 42 bits of b's stored
      significand are 0, so that b is k * 2^g, |k| < 2^11, with g >= -1074 (its
      significand's 53 bits, or a subnormal's 52, less those 42). Then a * b has fewer than
-     64 bits for any double a.
+     64 bits for any double a. (Where b is infinite or NaN, a * b is infinite or NaN on the
+     x87 and in hardware alike.)
    - A sum: Near says that b is zero, and then a + b is a, or a zero whose sign the x87
      and the hardware take by the same rule; or that the exponent fields of a and b are at
      most 10 apart. A finite
