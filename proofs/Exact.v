@@ -8,35 +8,24 @@
      x87 and in hardware alike.)
    - A sum: Near says that b is zero, and then a + b is a, or a zero whose sign the x87
      and the hardware take by the same rule; or that the exponent fields of a and b are at
-     most 10 apart. A finite
-     double of exponent field E is m * 2^(E - 1075), |m| < 2^53, zero and the subnormals
-     (E = 0) too; so a + b is a multiple of 2^g, g the smaller of the two powers, of fewer
+     most 10 apart. A finite double of exponent field E is m * 2^(E - 1075), |m| < 2^53,
+     zero and the subnormals (E = 0) too; so a + b is a multiple of 2^g, g the smaller of the two powers, of fewer
      than 53 + 10 + 1 bits. Where one of them is infinite or NaN, so is the sum, on the
      x87 and in hardware alike; and where the sum is beyond the largest double, both round
      the same exact value to infinity. *)
 Require Import Reals ZArith Lia.
 From Flocq Require Import Core.
 Require Import Gappa.Gappa_library.
+From Quorvex Require Import Halfway.
 Open Scope R_scope.
 
-Notation rnd := (rounding_float rndNE 53 (-1074)).  (* to double *)
-Notation x87 := (rounding_float rndNE 64 (-16445)).  (* to the x87's 64 bits *)
-Notation format := (generic_format radix2 (FLT_exp (-1074) 53)).
-Notation bpow := (bpow radix2).
-
-Lemma prec53 : Prec_gt_0 53. Proof. unfold Prec_gt_0. lia. Qed.
-Lemma prec64 : Prec_gt_0 64. Proof. unfold Prec_gt_0. lia. Qed.
-#[local] Existing Instances prec53 prec64.
+#[local] Existing Instance prec53.
 
 (* A whole multiple of 2^g of fewer than 65 bits, g >= -16445, is an x87 value, which the
    x87 keeps as it is. *)
 Lemma kept : forall k g : Z, (-16445 <= g)%Z -> (Z.abs k < 2 ^ 64)%Z ->
   x87 (IZR k * bpow g) = IZR k * bpow g.
-Proof.
-  intros k g Hg Hk. apply round_generic; [apply valid_rnd_N |].
-  apply generic_format_FLT.
-  apply (FLT_spec radix2 (-16445) 64 _ (Float radix2 k g)); simpl; auto.
-Qed.
+Proof. intros k g Hg Hk. apply round_generic; [flocq | apply grid_format; trivial]. Qed.
 
 Theorem short_product : forall (a : R) (k g : Z),
   format a -> (Z.abs k < 2 ^ 11)%Z -> (-1074 <= g)%Z ->
