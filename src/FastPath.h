@@ -19,12 +19,13 @@ struct OneDouble {
 
     static QUORVEX_INLINE double Abs(double x) { return std::abs(x); }
     static QUORVEX_INLINE double Fma(double a, double b, double c) { return std::fma(a, b, c); }
-    static QUORVEX_INLINE int64_t Exponent(double x)
+    static QUORVEX_INLINE uint64_t Bits(double x)
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
-        return int64_t(bits >> 52 & 0x7ff);
+        return bits;
     }
+    static QUORVEX_INLINE int64_t Exponent(double x) { return int64_t(Bits(x) >> 52 & 0x7ff); }
 };
 
 // The x87's arithmetic on hardware doubles, the fast way, written once for one double
@@ -122,9 +123,7 @@ struct FastPath {
     // has at most 64 for every double a.
     static QUORVEX_INLINE bool Short(double b)
     {
-        uint64_t bits;
-        std::memcpy(&bits, &b, sizeof bits);
-        return (bits & ((uint64_t(1) << 42) - 1)) == 0;
+        return (OneDouble::Bits(b) & ((uint64_t(1) << 42) - 1)) == 0;
     }
 
     // Whether the exponent fields of a and b are at most 10 apart, or b is zero: then a + b
