@@ -1,6 +1,7 @@
 # DotProduct, a·b + c·d, where the two products have opposite signs and do not nearly
-# cancel: as DotProductSameSigns.g, with v = u·t, t in [-1 + 2^-32, 0]. The x87's errors
-# are relative to their three parts, each made positive, and so to Z, their sum.
+# cancel: as DotProductSameSigns.g, the smaller product's error among it, with v = u·t, t in
+# [-1 + 2^-32, 0]. The x87's errors are relative to their three parts, each made positive,
+# and so to Z, their sum.
 # DotProductCancelling.g takes t in [-1, -1 + 2^-32].
 #
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
@@ -18,7 +19,7 @@ v = u * t;
 p = rnd(u);
 pe = rnd(u - p);
 q = rnd(v);
-qe = rnd(v - q);
+qe = rnd(v - q + g);
 sum = rnd(p + q);
 se = p + q - sum;
 pq = rnd(pe + qe);
@@ -41,7 +42,7 @@ Y = (X + P) + (Q + 2 * w);
 Zb = u + w;
 Yb = P + (Q + 2 * w);
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [-0x1.fffffffep-1, 0] ->
+{ u in [0x1p-903, 0x1p1022] /\ g in [-0x1.cp-1073, 0x1.cp-1073] /\ t in [-0x1.fffffffep-1, 0] ->
   (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
   /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
   /\ D / Z in [0, 1]                                            # for DotQuotient.g
@@ -99,11 +100,12 @@ T / u -> -((p - u) / u) - (q - v) / u + se / u { u <> 0 };
 (tail - T) / u -> (tail - (pq + se)) / u + (pq - (pe + qe)) / u + (pe - (u - p)) / u + (qe - (v - q)) / u { u <> 0 };
 (pe - (u - p)) / u -> ((pe - (u - p)) / (u - p)) * ((u - p) / u) { u - p <> 0, u <> 0 };
 (u - p) / u -> -((p - u) / u) { u <> 0 };
-(qe - (v - q)) / u -> ((qe - (v - q)) / (v - q)) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+(qe - (v - q)) / u -> ((qe - (v - q + g)) / (v - q + g)) * ((v - q + g) / u) + g / u { v - q + g <> 0, u <> 0 };
+(v - q + g) / u -> g / u - ((q - v) / v) * t { u <> 0, v <> 0 };
 (pq - (pe + qe)) / u -> ((pq - (pe + qe)) / (pe + qe)) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
 (pe + qe) / u -> pe / u + qe / u { u <> 0 };
 pe / u -> ((pe - (u - p)) / (u - p) + 1) * ((u - p) / u) { u - p <> 0, u <> 0 };
-qe / u -> ((qe - (v - q)) / (v - q) + 1) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+qe / u -> ((qe - (v - q + g)) / (v - q + g) + 1) * ((v - q + g) / u) { v - q + g <> 0, u <> 0 };
 (tail - (pq + se)) / u -> ((tail - (pq + se)) / (pq + se)) * ((pq + se) / u) { pq + se <> 0, u <> 0 };
 (pq + se) / u -> pq / u + se / u { u <> 0 };
 pq / u -> ((pq - (pe + qe)) / (pe + qe) + 1) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
@@ -122,5 +124,5 @@ Z -> u * (1 + ((P + Q) + w) / u) { u <> 0 };
 ((P + Q) + w) / u -> (P + Q) / u - t { u <> 0 };
 (X - D) / Z -> (Y - Z) / Z { Z <> 0 };
 D / Z -> (u / Z) * (1 + t) { Z <> 0 };
-$ v in (-0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
+$ v in (-0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q + g in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);

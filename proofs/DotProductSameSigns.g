@@ -1,13 +1,16 @@
 # DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each
 # exact product, u and v, to 64 bits, and their sum. The fast path has each product as a
-# double and its error (by a fused multiply-add: the error rounded once, which is exact
-# where it can be; the split form gives the same where nothing underflows), sums the two
-# doubles by TwoSum, and the three errors into the tail. It returns the double nearest to
-# sum + tail when sum + rnd(tail - bound) and sum + rnd(tail + bound) round to the same
-# double, the bound being (|p| + |q| + |sum|)·reach, each rounded; here, that the x87's value
-# lies between the two. The claim is the same when both products change sign, and when they
-# change places, so here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound
-# be at least smallest·reach, so u is at least 2^-903; nothing overflows.
+# double and its error, sums the two doubles by TwoSum, and the three errors into the tail.
+# A product's error is the fused multiply-add's, the error rounded once, which is exact where
+# it can be; the split form gives the same where the product is above 2^-969, as u is, and
+# below it a double within 7·2^-1075 of the exact error (ErrorFree.v), which is its own
+# rounding. So the smaller product's error is rnd(v - q + g), g within 7·2^-1075: 0 for the
+# fused multiply-add. It returns the double nearest to sum + tail when sum + rnd(tail - bound)
+# and sum + rnd(tail + bound) round to the same double, the bound being
+# (|p| + |q| + |sum|)·reach, each rounded; here, that the x87's value lies between the two.
+# The claim is the same when both products change sign, and when they change places, so
+# here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound be at least
+# smallest·reach, so u is at least 2^-903; nothing overflows.
 # DotProductOppositeSigns.g and DotProductCancelling.g take the products of opposite signs.
 #
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
@@ -27,7 +30,7 @@ v = u * t;
 p = rnd(u);
 pe = rnd(u - p);
 q = rnd(v);
-qe = rnd(v - q);
+qe = rnd(v - q + g);
 sum = rnd(p + q);
 se = p + q - sum;
 pq = rnd(pe + qe);
@@ -46,7 +49,7 @@ T = D - sum;
 Z = ((P + Q) + u) + v;
 Y = (X + P) + Q;
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [0, 1] ->
+{ u in [0x1p-903, 0x1p1022] /\ g in [-0x1.cp-1073, 0x1.cp-1073] /\ t in [0, 1] ->
   (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
   /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
   /\ D / Z in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1]      # for DotQuotient.g
@@ -77,7 +80,6 @@ u / Z -> 1 / (1 + ((P + Q) + v) / u) { Z <> 0, u <> 0 };
 (|q| - v) / u -> (q - v) / u { q >= 0, u <> 0 };
 (|sum| - (P + Q)) / u -> (sum - (p + q)) / u + (p - u) / u + (q - v) / u - (P - u) / u - (Q - v) / u { sum >= 0, u <> 0 };
 p / u -> (p - u) / u + 1 { u <> 0 };
-(p - u) / u -> ((p - u) / u) { u <> 0 };
 (q - v) / u -> ((q - v) / v) * t { u <> 0, v <> 0 };
 (Q - v) / u -> ((Q - v) / v) * t { u <> 0, v <> 0 };
 (Q - v) / Z -> ((Q - v) / u) * (u / Z) { u <> 0, Z <> 0 };
@@ -91,11 +93,12 @@ T / u -> -((p - u) / u) - (q - v) / u + se / u { u <> 0 };
 (tail - T) / u -> (tail - (pq + se)) / u + (pq - (pe + qe)) / u + (pe - (u - p)) / u + (qe - (v - q)) / u { u <> 0 };
 (pe - (u - p)) / u -> ((pe - (u - p)) / (u - p)) * ((u - p) / u) { u - p <> 0, u <> 0 };
 (u - p) / u -> -((p - u) / u) { u <> 0 };
-(qe - (v - q)) / u -> ((qe - (v - q)) / (v - q)) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+(qe - (v - q)) / u -> ((qe - (v - q + g)) / (v - q + g)) * ((v - q + g) / u) + g / u { v - q + g <> 0, u <> 0 };
+(v - q + g) / u -> g / u - ((q - v) / v) * t { u <> 0, v <> 0 };
 (pq - (pe + qe)) / u -> ((pq - (pe + qe)) / (pe + qe)) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
 (pe + qe) / u -> pe / u + qe / u { u <> 0 };
 pe / u -> ((pe - (u - p)) / (u - p) + 1) * ((u - p) / u) { u - p <> 0, u <> 0 };
-qe / u -> ((qe - (v - q)) / (v - q) + 1) * ((v - q) / v) * t { v - q <> 0, v <> 0, u <> 0 };
+qe / u -> ((qe - (v - q + g)) / (v - q + g) + 1) * ((v - q + g) / u) { v - q + g <> 0, u <> 0 };
 (tail - (pq + se)) / u -> ((tail - (pq + se)) / (pq + se)) * ((pq + se) / u) { pq + se <> 0, u <> 0 };
 (pq + se) / u -> pq / u + se / u { u <> 0 };
 pq / u -> ((pq - (pe + qe)) / (pe + qe) + 1) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
@@ -115,5 +118,5 @@ D / Z -> 1 / (2 + ((P - u) / u) * (u / D) + (Q - v) / D) { D <> 0, Z <> 0, u <> 
 (Q - v) / D -> ((Q - v) / v) * (v / D) { v <> 0, D <> 0 };
 v / D -> t / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
 u / D -> 1 / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
-$ v in (0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q in (-0x1p-1021, 0x1p-1021),
+$ v in (0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q + g in (-0x1p-1021, 0x1p-1021),
   tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);
