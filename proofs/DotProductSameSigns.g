@@ -1,22 +1,25 @@
 # DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each
 # exact product, u and v, to 64 bits, and their sum. The fast path has each product as a
 # double and its error, sums the two doubles by TwoSum, and the three errors into the tail.
-# A product's error is the fused multiply-add's, the error rounded once, which is exact where
-# it can be; the split form gives the same where the product is above 2^-969, as u is, and
-# below it a double within 7·2^-1075 of the exact error (ErrorFree.v), which is its own
-# rounding. So the smaller product's error is rnd(v - q + g), g within 7·2^-1075: 0 for the
-# fused multiply-add. It returns the double nearest to sum + tail when sum + rnd(tail - bound)
+# It returns the double nearest to sum + tail when sum + rnd(tail - bound)
 # and sum + rnd(tail + bound) round to the same double, the bound being
 # (|p| + |q| + |sum|)·reach, each rounded; here, that the x87's value lies between the two.
 # The claim is the same when both products change sign, and when they change places, so
 # here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound be at least
 # smallest·reach, so u is at least 2^-903; nothing overflows.
+#
+# The roundings of the tail and of its two ends, far below the bound, each are taken as any
+# value within 2^-53 of the exact one, relative to it, and 2^-1075 besides, as every rounding
+# to a double is (ErrorFree.v's rounding_error), not as the nearest double: so none of them
+# splits a case, and the certificate stays small enough for Coq to check in seconds. A
+# product's error is the fused multiply-add's, the error rounded once; the split form gives
+# the same where the product is above 2^-969, as u is, and below it a double within
+# 7·2^-1075 of the exact error (ErrorFree.v). So the smaller product's error is taken so too,
+# but with 7·2^-1075 besides.
 # DotProductOppositeSigns.g and DotProductCancelling.g take the products of opposite signs.
 #
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
 # within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
-#
-# certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
@@ -28,19 +31,19 @@
 
 v = u * t;
 p = rnd(u);
-pe = rnd(u - p);
+pe = (u - p) * (1 + d1) + f1;
 q = rnd(v);
-qe = rnd(v - q + g);
+qe = (v - q) * (1 + d2) + f2;
 sum = rnd(p + q);
 se = p + q - sum;
-pq = rnd(pe + qe);
-tail = rnd(pq + se);
+pq = (pe + qe) * (1 + d3) + f3;
+tail = (pq + se) * (1 + d4) + f4;
 products = rnd(|p| + |q|);
 B0 = rnd(products + |sum|);
 reach = 0x1.00000004p-64;
 bound = rnd(B0 * reach);
-lo = rnd(tail - bound);
-hi = rnd(tail + bound);
+lo = (tail - bound) * (1 + d5) + f5;
+hi = (tail + bound) * (1 + d6) + f6;
 P = x87(u);
 Q = x87(v);
 X = x87(P + Q);
@@ -49,7 +52,9 @@ T = D - sum;
 Z = ((P + Q) + u) + v;
 Y = (X + P) + Q;
 
-{ u in [0x1p-903, 0x1p1022] /\ g in [-0x1.cp-1073, 0x1.cp-1073] /\ t in [0, 1] ->
+{ u in [0x1p-903, 0x1p1022] /\ t in [0, 1] /\
+  d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\ d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
+  f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\ f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] ->
   (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
   /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
   /\ D / Z in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1]      # for DotQuotient.g
@@ -62,7 +67,7 @@ Y = (X + P) + Q;
 
 # Everything relative to the bound. The x87's errors are relative to their three parts, all
 # of one sign, and so to Z, their sum; the rest, far smaller, relative to u, which is at most
-# Z. Below 2^-1021 a rounding is not relative to its value, but its error is at most 2^-1075.
+# Z. Below 2^-1021 a rounding is not relative to its value: v, which q rounds, is split there.
 (X - (sum + lo)) / bound -> (X - D) / bound - (tail - T) / bound - (lo - (tail - bound)) / bound + 1 { bound <> 0 };
 ((sum + hi) - X) / bound -> (hi - (tail + bound)) / bound + (tail - T) / bound + 1 - (X - D) / bound { bound <> 0 };
 (X - D) / bound -> ((Y - Z) / Z) * (Z / bound) { Z <> 0, bound <> 0 };
@@ -86,28 +91,25 @@ p / u -> (p - u) / u + 1 { u <> 0 };
 (sum - (p + q)) / u -> ((sum - (p + q)) / (p + q)) * ((p + q) / u) { u <> 0, p + q <> 0 };
 (tail - T) / bound -> ((tail - T) / u) * (u / bound) { u <> 0, bound <> 0 };
 u / bound -> (u / Z) * (Z / bound) { Z <> 0, bound <> 0 };
-(lo - (tail - bound)) / bound -> ((lo - (tail - bound)) / (tail - bound)) * (tail / bound - 1) { bound <> 0, tail - bound <> 0 };
-(hi - (tail + bound)) / bound -> ((hi - (tail + bound)) / (tail + bound)) * (tail / bound + 1) { bound <> 0, tail + bound <> 0 };
+(lo - (tail - bound)) / bound -> (tail / bound - 1) * d5 + f5 / bound { bound <> 0 };
+(hi - (tail + bound)) / bound -> (tail / bound + 1) * d6 + f6 / bound { bound <> 0 };
 tail / bound -> ((tail - T) / u + T / u) * (u / bound) { u <> 0, bound <> 0 };
 T / u -> -((p - u) / u) - (q - v) / u + se / u { u <> 0 };
 (tail - T) / u -> (tail - (pq + se)) / u + (pq - (pe + qe)) / u + (pe - (u - p)) / u + (qe - (v - q)) / u { u <> 0 };
-(pe - (u - p)) / u -> ((pe - (u - p)) / (u - p)) * ((u - p) / u) { u - p <> 0, u <> 0 };
+(pe - (u - p)) / u -> ((u - p) / u) * d1 + f1 / u { u <> 0 };
 (u - p) / u -> -((p - u) / u) { u <> 0 };
-(qe - (v - q)) / u -> ((qe - (v - q + g)) / (v - q + g)) * ((v - q + g) / u) + g / u { v - q + g <> 0, u <> 0 };
-(v - q + g) / u -> g / u - ((q - v) / v) * t { u <> 0, v <> 0 };
-(pq - (pe + qe)) / u -> ((pq - (pe + qe)) / (pe + qe)) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
+(qe - (v - q)) / u -> ((v - q) / u) * d2 + f2 / u { u <> 0 };
+(pq - (pe + qe)) / u -> ((pe + qe) / u) * d3 + f3 / u { u <> 0 };
 (pe + qe) / u -> pe / u + qe / u { u <> 0 };
-pe / u -> ((pe - (u - p)) / (u - p) + 1) * ((u - p) / u) { u - p <> 0, u <> 0 };
-qe / u -> ((qe - (v - q + g)) / (v - q + g) + 1) * ((v - q + g) / u) { v - q + g <> 0, u <> 0 };
-(tail - (pq + se)) / u -> ((tail - (pq + se)) / (pq + se)) * ((pq + se) / u) { pq + se <> 0, u <> 0 };
+pe / u -> ((u - p) / u) * (1 + d1) + f1 / u { u <> 0 };
+qe / u -> ((v - q) / u) * (1 + d2) + f2 / u { u <> 0 };
+(v - q) / u -> -((q - v) / u) { u <> 0 };
+(tail - (pq + se)) / u -> ((pq + se) / u) * d4 + f4 / u { u <> 0 };
 (pq + se) / u -> pq / u + se / u { u <> 0 };
-pq / u -> ((pq - (pe + qe)) / (pe + qe) + 1) * ((pe + qe) / u) { pe + qe <> 0, u <> 0 };
+pq / u -> ((pe + qe) / u) * (1 + d3) + f3 / u { u <> 0 };
 se / u -> -((sum - (p + q)) / (p + q)) * ((p + q) / u) { p + q <> 0, u <> 0 };
 (p + q) / u -> (p - u) / u + 1 + q / u { u <> 0 };
 q / u -> ((q - v) / v + 1) * t { u <> 0, v <> 0 };
-v - q -> -(q - v);
-u - p -> -(p - u);
-(v - q) / v -> -((q - v) / v) { v <> 0 };
 # What DotQuotient.g takes of the dividend and the divisor.
 (sum - D) / Z -> -(T / u) * (u / Z) { u <> 0, Z <> 0 };
 sum / Z -> D / Z + (sum - D) / Z { Z <> 0 };
@@ -118,5 +120,4 @@ D / Z -> 1 / (2 + ((P - u) / u) * (u / D) + (Q - v) / D) { D <> 0, Z <> 0, u <> 
 (Q - v) / D -> ((Q - v) / v) * (v / D) { v <> 0, D <> 0 };
 v / D -> t / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
 u / D -> 1 / (1 + t) { u <> 0, D <> 0, 1 + t <> 0 };
-$ v in (0x1p-1000), u - p in (-0x1p-1021, 0x1p-1021), v - q + g in (-0x1p-1021, 0x1p-1021),
-  tail - bound in (-0x1p-1021, 0x1p-1021), tail + bound in (-0x1p-1021, 0x1p-1021);
+$ v in (0x1p-1000);

@@ -2,9 +2,10 @@
    TwoProduct, in either form, where its product is 0 or above 2^-969; below, the split form
    is within 7·2^-1075 of exact, as the scripts that meet it model. Flocq proves each for its
    own spelling of the algorithm; these are the fast path's spellings, on doubles rounded to
-   nearest, ties to even. Nothing overflows. *)
+   nearest, ties to even. Nothing overflows. And what the scripts take of the roundings that
+   lie far below a bound. *)
 Require Import Reals.
-From Flocq Require Import Core Mult_error Pff2Flocq.
+From Flocq Require Import Core Mult_error Pff2Flocq Relative.
 Open Scope R_scope.
 
 Definition even_choice (n : Z) := negb (Z.even n).
@@ -102,4 +103,21 @@ Theorem two_product_split_near : forall a b, double a -> double b ->
   Rabs (a * b - split_product a b) <= 7 / 2 * bpow radix2 (-1074).
 Proof.
   intros a b Fa Fb. exact (proj2 (split_dekker a b Fa Fb)).
+Qed.
+
+(* Every rounding to double lies within 2^-53 of the exact value, relative to it, and
+   2^-1075 besides. *)
+Theorem rounding_error : forall x, exists d f,
+  Rabs d <= bpow radix2 (-53) /\ Rabs f <= bpow radix2 (-1075) /\ rnd x = x * (1 + d) + f.
+Proof.
+  intros x.
+  destruct (error_N_FLT radix2 (-1074) 53 ltac:(easy) even_choice x)
+    as (d & f & small_d & small_f & _ & rounded).
+  exists d, f. split; [| split]; [| | exact rounded].
+  - replace (bpow radix2 (-53)) with (/ 2 * bpow radix2 (- (53) + 1)); [exact small_d |].
+    replace (- (53) + 1)%Z with (1 + -53)%Z by ring.
+    rewrite bpow_plus. change (bpow radix2 1) with 2. field.
+  - replace (bpow radix2 (-1075)) with (/ 2 * bpow radix2 (-1074)); [exact small_f |].
+    replace (-1074)%Z with (1 + -1075)%Z by ring.
+    rewrite bpow_plus. change (bpow radix2 1) with 2. field.
 Qed.
