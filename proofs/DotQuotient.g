@@ -22,13 +22,15 @@
 # here, so the dividend is not negative; the fast path asks that products and the divisor's
 # sum be at least smallest, so both lie in the range of DotProduct's scripts. Decided asks
 # that the bound be at least smallest·reach. Nothing overflows. The correction's own
-# roundings, far below the bound, each are taken as any value within 2^-53 of the exact one,
-# relative to it, and 2^-1075 besides (which every rounding to double is), not as the
-# nearest double; the error of quotient·divisor, which the split form gives within 7·2^-1075
+# roundings and those of the bound's two ends, far below the bound, each are taken as any
+# value within 2^-53 of the exact one, relative to it, and 2^-1075 besides (ErrorFree.v's
+# rounding_error), not as the nearest double; the error of quotient·divisor, which the split form gives within 7·2^-1075
 # of exact below 2^-969 (ErrorFree.v), within that much besides. The correction and the
 # bound are multiplied by the divisor's reciprocal, r, where the fast path asks that the
 # divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a normal double, within
-# 2^-53 of 1 / dvs, relative to it.
+# 2^-53 of 1 / dvs, relative to it. That the quotient is not negative is claimed as q in
+# [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's Coq back end stop
+# on an assertion of its own.
 #
 # certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
 #
@@ -70,8 +72,8 @@ b1 = rnd(B0 * reach);
 b2 = rnd(b1 * r);
 b3 = rnd(q * r3);
 bound = rnd(b2 + b3);
-lo = rnd(c - bound);
-hi = rnd(c + bound);
+lo = (c - bound) * (1 + d9) + f9;
+hi = (c + bound) * (1 + d10) + f10;
 Tq = E - q;
 I = Nx - q * Dx;
 
@@ -91,33 +93,33 @@ Y = (X + Y2) + Y3;
   dd in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1] /\
   ed in [-0x1.00000001p-64, 0x1.00000001p-64] /\ sd - dd in [-0x1p-51, 0x1p-51] /\ td in [-0x1p-100, 0x1p-100] /\
   d0 in [-0x1p-53, 0x1p-53] /\ d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
-  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\ d7 in [-0x1p-53, 0x1p-53] /\ d8 in [-0x1p-53, 0x1p-53] /\
+  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\ d7 in [-0x1p-53, 0x1p-53] /\ d8 in [-0x1p-53, 0x1p-53] /\ d9 in [-0x1p-53, 0x1p-53] /\ d10 in [-0x1p-53, 0x1p-53] /\
   f0 in [-0x1.cp-1073, 0x1.cp-1073] /\ f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1p-1075, 0x1p-1075] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
-  f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] /\ f7 in [-0x1p-1075, 0x1p-1075] /\
+  f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] /\ f7 in [-0x1p-1075, 0x1p-1075] /\ f9 in [-0x1p-1075, 0x1p-1075] /\ f10 in [-0x1p-1075, 0x1p-1075] /\
   bound >= 0x1.00000004p-964 ->
-  (X - (q + lo)) / bound in [0, 2] /\ ((q + hi) - X) / bound in [0, 2] /\ q >= 0 }
+  (X - (q + lo)) / bound in [0, 2] /\ ((q + hi) - X) / bound in [0, 2] /\ q in [0, 0x1p2000] }
 
 # The x87's error: its quotient's rounding, its dividend's and its divisor's, each relative to
 # its part of Zq, all of them positive; Zq itself in units of K, where nu is not near 0.
-(X - (q + lo)) / bound -> (X - E) / bound - (c - Tq) / bound - (lo - (c - bound)) / bound + 1 { bound <> 0 };
-((q + hi) - X) / bound -> (hi - (c + bound)) / bound + (c - Tq) / bound + 1 - (X - E) / bound { bound <> 0 };
-(X - E) / bound -> ((X - E) / Zq) * (Zq / bound) { Zq <> 0, bound <> 0 };
-(X - E) / Zq -> (Y - Zq) / Zq { Zq <> 0 };
-(X - E) / Zq -> (X - Z1) / Zq + ((Y2 - Z2) / Z2) * (Z2 / Zq) + ((Dx - D) / (2 * D)) * (Z3 / Zq) { Zq <> 0, Z2 <> 0, D <> 0 };
+(X - (q + lo)) / bound -> (X - E) / bound - (c - Tq) / bound - (lo - (c - bound)) / bound + 1 { bound <> 0, Dx <> 0, dvs <> 0 };
+((q + hi) - X) / bound -> (hi - (c + bound)) / bound + (c - Tq) / bound + 1 - (X - E) / bound { bound <> 0, Dx <> 0, dvs <> 0 };
+(X - E) / bound -> ((X - E) / Zq) * (Zq / bound) { Zq <> 0, bound <> 0, D <> 0, Dx <> 0 };
+(X - E) / Zq -> (Y - Zq) / Zq { Zq <> 0, D <> 0, Dx <> 0 };
+(X - E) / Zq -> (X - Z1) / Zq + ((Y2 - Z2) / Z2) * (Z2 / Zq) + ((Dx - D) / (2 * D)) * (Z3 / Zq) { Zq <> 0, Z2 <> 0, D <> 0, Dx <> 0 };
 (Y2 - Z2) / Z2 -> en { Zn <> 0, D <> 0 };
-(Y3 - Z3) / Z3 -> -ed / (2 * (dd + ed)) { E <> 0, D <> 0, Zd <> 0 };
+(Y3 - Z3) / Z3 -> -ed / (2 * (dd + ed)) { E <> 0, D <> 0, Zd <> 0, Dx <> 0 };
 (Dx - D) / (2 * D) -> -ed / (2 * (dd + ed)) { D <> 0, Zd <> 0 };
-Z1 / (Z1 + Z2) -> (nu + en) / ((nu + en) + 1) { (nu + en) + 1 <> 0, D <> 0, Zn <> 0 };
-(Z1 + Z2) / Zq -> ((nu + en) + 1) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0 };
-Z1 / Zq -> (nu + en) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0 };
-Z2 / Zq -> 1 / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0 };
-Z3 / Zq -> (2 * nu * ((dd + ed) / dd)) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0 };
+Z1 / (Z1 + Z2) -> (nu + en) / ((nu + en) + 1) { (nu + en) + 1 <> 0, D <> 0, Zn <> 0, Z1 + Z2 <> 0 };
+(Z1 + Z2) / Zq -> ((nu + en) + 1) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0, Zq <> 0, Dx <> 0 };
+Z1 / Zq -> (nu + en) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0, Zq <> 0, Dx <> 0 };
+Z2 / Zq -> 1 / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0, Zq <> 0, Dx <> 0 };
+Z3 / Zq -> (2 * nu * ((dd + ed) / dd)) / (((nu + en) + 1) + 2 * nu * ((dd + ed) / dd)) { D <> 0, Zn <> 0, Zd <> 0, dd <> 0, ((nu + en) + 1) + 2 * nu * ((dd + ed) / dd) <> 0, Zq <> 0, Dx <> 0 };
 
 Zq -> K * Qh { Zd <> 0, dd + ed <> 0, dd <> 0 };
 
 # The bound relative to Zq, in units of K.
-Zq / bound -> 1 / (bound / Zq) { Zq <> 0, bound <> 0 };
-bound / Zq -> reach + (bound / K - reach * Qh) / Qh { K <> 0, Qh <> 0, Zd <> 0, dd + ed <> 0, dd <> 0 };
+Zq / bound -> 1 / (bound / Zq) { Zq <> 0, bound <> 0, D <> 0, Dx <> 0 };
+bound / Zq -> reach + (bound / K - reach * Qh) / Qh { K <> 0, Qh <> 0, Zd <> 0, dd + ed <> 0, dd <> 0, Zq <> 0, D <> 0, Dx <> 0 };
 bound / K - reach * Qh -> (bound - (b2 + b3)) / K + (b2 - b1 / dvs) / K + ((b1 - B0 * reach) / (B0 * reach)) * reach * (bn / sd) + (b3 - q * r3) / K + r3 * ((q - ds / dvs) / K) + reach * ((bn - 1) / sd + (dd + ed - sd) / (sd * (dd + ed)) + nu * (ed / (dd * (dd + ed))) - en / (dd + ed)) + r3 * ((sg - nu) / sd + nu * ((dd - sd) / (sd * dd))) + (r3 - 3 * reach) * (nu / dd) { K <> 0, Zd <> 0, sd <> 0, dd <> 0, dd + ed <> 0, bn <> 0 };
 (bound - (b2 + b3)) / K -> ((bound - (b2 + b3)) / (b2 + b3)) * (b2 / K + b3 / K) { K <> 0, b2 + b3 <> 0 };
 bound / K -> ((bound - (b2 + b3)) / (b2 + b3) + 1) * (b2 / K + b3 / K) { K <> 0, b2 + b3 <> 0 };
@@ -131,7 +133,7 @@ q / K -> (q - ds / dvs) / K + sg / sd { K <> 0, Zd <> 0, sd <> 0 };
 ds / dvs -> K * (sg / sd) { Zd <> 0, sd <> 0 };
 
 # The correction relative to K, and its roundings relative to Zn.
-(c - Tq) / bound -> ((c - Tq) / K) * (K / bound) { K <> 0, bound <> 0 };
+(c - Tq) / bound -> ((c - Tq) / K) * (K / bound) { K <> 0, bound <> 0, Dx <> 0, dvs <> 0 };
 (c - m5 / dvs) / K -> ((m5 / dvs) / K) * ((1 + d8) * (1 + d6) - 1) + f6 / K { K <> 0, Zd <> 0, sd <> 0 };
 (b2 - b1 / dvs) / K -> ((b2 - b1 * r) / (b1 * r)) * ((b1 / dvs) / K) * (1 + d8) + ((b1 / dvs) / K) * d8 { K <> 0, Zd <> 0, sd <> 0, b1 <> 0, 1 + d8 <> 0 };
 b1 * r -> (((b1 / dvs) / K) * (1 + d8)) * K { K <> 0, Zd <> 0, sd <> 0 };
@@ -143,7 +145,7 @@ m5 / Zn -> (m5 - (m3 - m4)) / Zn + m3 / Zn - m4 / Zn { Zn <> 0 };
 m3 / Zn -> (m3 - (m2 + dt)) / Zn + m2 / Zn + ((nu - sg) + tn) { Zn <> 0, Zd <> 0, K <> 0 };
 m2 / Zn -> (m2 - (m1 - pe)) / Zn + m1 / Zn - pe / Zn { Zn <> 0 };
 m1 / Zn -> (m1 - (ds - product)) / Zn + (ds - product) / Zn { Zn <> 0 };
-(ds - product) / Zn -> -((q - ds / dvs) / K) * sd - (product - q * dvs) / Zn { Zn <> 0, K <> 0, Zd <> 0 };
+(ds - product) / Zn -> -((q - ds / dvs) / K) * sd - (product - q * dvs) / Zn { Zn <> 0, K <> 0, Zd <> 0, dvs <> 0 };
 (q * dvs) / Zn -> (q / K) * sd { Zn <> 0, K <> 0, Zd <> 0 };
 pe / Zn -> (pe - (q * dvs - product)) / Zn - (product - q * dvs) / Zn { Zn <> 0 };
 (q * dvs - product) / Zn -> -((product - q * dvs) / Zn) { Zn <> 0 };
@@ -153,12 +155,12 @@ m4 / Zn -> (m4 - q * dvt) / Zn + (q / K) * ((dd - sd) + td) { Zn <> 0, K <> 0, Z
 (m1 - pe) / Zn -> m1 / Zn - pe / Zn { Zn <> 0 };
 (q * dvt) / Zn -> (q / K) * ((dd - sd) + td) { Zn <> 0, K <> 0, Zd <> 0 };
 (m5 / dvs) / K -> (m5 / Zn) / sd { K <> 0, Zd <> 0, sd <> 0 };
-(c - bound) / bound -> c / bound - 1 { bound <> 0 };
-(lo - (c - bound)) / bound -> ((lo - (c - bound)) / (c - bound)) * (c / bound - 1) { bound <> 0, c - bound <> 0 };
-(hi - (c + bound)) / bound -> ((hi - (c + bound)) / (c + bound)) * (c / bound + 1) { bound <> 0, c + bound <> 0 };
-c / bound -> (c / K) * (K / bound) { K <> 0, bound <> 0 };
-c / K -> (c - Tq) / K + Tq / K { K <> 0 };
-c -> (c / K) * K { K <> 0 };
+(c - bound) / bound -> c / bound - 1 { bound <> 0, dvs <> 0 };
+(lo - (c - bound)) / bound -> (c / bound - 1) * d9 + f9 / bound { bound <> 0, dvs <> 0 };
+(hi - (c + bound)) / bound -> (c / bound + 1) * d10 + f10 / bound { bound <> 0, dvs <> 0 };
+c / bound -> (c / K) * (K / bound) { K <> 0, bound <> 0, dvs <> 0 };
+c / K -> (c - Tq) / K + Tq / K { K <> 0, Dx <> 0, dvs <> 0 };
+c -> (c / K) * K { K <> 0, dvs <> 0 };
 (product - q * dvs) / Zn -> ((q * dvs) / Zn) * d7 + f7 / Zn { Zn <> 0 };
 (pe - (q * dvs - product)) / Zn -> ((q * dvs - product) / Zn) * d0 + f0 / Zn { Zn <> 0 };
 (m1 - (ds - product)) / Zn -> ((ds - product) / Zn) * d1 + f1 / Zn { Zn <> 0 };

@@ -1,6 +1,6 @@
 (* Gappa leaves each rewriting hint of a script as a hypothesis of its certificate: an
    equation between real expressions, under the hint's conditions. This proves them. *)
-Require Export Reals Field Lra.
+Require Export Reals Field Lra Nsatz.
 From Flocq Require Import Core.
 Require Import Gappa.Gappa_library.
 
@@ -16,6 +16,14 @@ Ltac factor_nonzero :=
   intro zero;
   match goal with H : (_ <> 0)%R |- False => apply H; solve [rewrite zero; ring | lra] end.
 
+(* A side condition on a numerator: the value that it is the numerator of is not zero. If the
+   numerator were, 1 would lie in the ideal of the values' inverses (Rabinowitsch). *)
+Ltac numerator_nonzero :=
+  let zero := fresh in
+  intro zero; unfold Rdiv in *;
+  repeat match goal with H : (?e <> 0)%R |- _ => pose proof (Rinv_r e H); clear H end;
+  cut (1 = 0)%R; [lra | nsatz].
+
 Ltac rewriting :=
   intros; unfold Float1 in *;
   repeat match goal with
@@ -23,7 +31,7 @@ Ltac rewriting :=
          | H : (?x <= 0)%R |- context [Rabs ?x] => rewrite (Rabs_left1 x) by lra
          end;
   field; repeat split;
-  solve [auto | apply Rabs_no_R0; auto | constant_nonzero | factor_nonzero].
+  solve [auto | apply Rabs_no_R0; auto | constant_nonzero | factor_nonzero | numerator_nonzero].
 
 (* Gappa's certificates name this step but do not prove it: a magnitude has as many digits as
    the value. *)
