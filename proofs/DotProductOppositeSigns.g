@@ -8,6 +8,8 @@
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
+# A hair below the tightest that Gappa proves:
+# broken: reach = 0x1.0000000001a17p-64;
 #@ -Eprecision=120 -Eno-auto-dichotomy
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
@@ -40,8 +42,10 @@ Zb = u + w;
 Yb = P + (Q + 2 * w);
 
 { u in [0x1p-903, 0x1p1022] /\ t in [-0x1.fffffffep-1, 0] /\
-  d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\ d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
-  f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\ f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] ->
+  d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
+  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
+  f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
+  f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] ->
   (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
   /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
   /\ D / Z in [0, 1]                                            # for DotQuotient.g

@@ -1,12 +1,12 @@
 # DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each
 # exact product, u and v, to 64 bits, and their sum. The fast path has each product as a
 # double and its error, sums the two doubles by TwoSum, and the three errors into the tail.
-# It returns the double nearest to sum + tail when sum + rnd(tail - bound)
-# and sum + rnd(tail + bound) round to the same double, the bound being
-# (|p| + |q| + |sum|)·reach, each rounded; here, that the x87's value lies between the two.
-# The claim is the same when both products change sign, and when they change places, so
-# here 0 <= v <= u: v = u·t with t in [0, 1]. Decided asks that the bound be at least
-# smallest·reach, so u is at least 2^-903; nothing overflows.
+# It returns the double nearest to sum + tail when sum + rnd(tail - bound) and
+# sum + rnd(tail + bound) round to the same double, the bound being (|p| + |q| + |sum|)·reach,
+# each rounded; here, that the x87's value lies between the two. The claim is the same when
+# both products change sign, and when they change places, so here 0 <= v <= u: v = u·t with
+# t in [0, 1]. Decided asks that the bound be at least smallest·reach, so u is at least
+# 2^-903; nothing overflows.
 #
 # The roundings of the tail and of its two ends, far below the bound, each are taken as any
 # value within 2^-53 of the exact one, relative to it, and 2^-1075 besides, as every rounding
@@ -14,8 +14,8 @@
 # splits a case, and the certificate stays small enough for Coq to check in seconds. A
 # product's error is the fused multiply-add's, the error rounded once; the split form gives
 # the same where the product is above 2^-969, as u is, and below it a double within
-# 7·2^-1075 of the exact error (ErrorFree.v). So the smaller product's error is taken so too,
-# but with 7·2^-1075 besides.
+# 7·2^-1075 of the exact error (ErrorFree.v). So each product's error is taken so too, the
+# smaller's with 7·2^-1075 besides.
 # DotProductOppositeSigns.g and DotProductCancelling.g take the products of opposite signs.
 #
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
@@ -53,8 +53,10 @@ Z = ((P + Q) + u) + v;
 Y = (X + P) + Q;
 
 { u in [0x1p-903, 0x1p1022] /\ t in [0, 1] /\
-  d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\ d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
-  f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\ f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] ->
+  d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
+  d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
+  f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
+  f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] ->
   (X - (sum + lo)) / bound in [0, 2] /\ ((sum + hi) - X) / bound in [0, 2]
   /\ (X - D) / Z in [-0x1.00000001p-64, 0x1.00000001p-64]       # for DotQuotient.g
   /\ D / Z in [0x1.ffffffffffffep-2, 0x1.0000000000001p-1]      # for DotQuotient.g
