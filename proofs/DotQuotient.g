@@ -24,15 +24,13 @@
 # that the bound be at least smallest·reach. Nothing overflows. The correction's own
 # roundings and those of the bound's two ends, far below the bound, each are taken as any
 # value within 2^-53 of the exact one, relative to it, and 2^-1075 besides (ErrorFree.v's
-# rounding_error), not as the nearest double; the error of quotient·divisor, which the split form gives within 7·2^-1075
-# of exact below 2^-969 (ErrorFree.v), within that much besides. The correction and the
-# bound are multiplied by the divisor's reciprocal, r, where the fast path asks that the
-# divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a normal double, within
-# 2^-53 of 1 / dvs, relative to it. That the quotient is not negative is claimed as q in
-# [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's Coq back end stop
-# on an assertion of its own.
-#
-# certificate: none (Gappa 1.4.1 stops on an assertion of its own when writing it)
+# rounding_error), not as the nearest double; the error of quotient·divisor, which the split
+# form gives within 7·2^-1075 of exact below 2^-969 (ErrorFree.v), within that much besides.
+# The correction and the bound are multiplied by the divisor's reciprocal, r, where the fast
+# path asks that the divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a
+# normal double, within 2^-53 of 1 / dvs, relative to it. That the quotient is not negative
+# is claimed as q in [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's
+# Coq back end stop on an assertion of its own.
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
