@@ -16,8 +16,10 @@ Ltac factor_nonzero :=
   intro zero;
   match goal with H : (_ <> 0)%R |- False => apply H; solve [rewrite zero; ring | lra] end.
 
-(* A side condition on a numerator: the value that it is the numerator of is not zero. If the
-   numerator were, 1 would lie in the ideal of the values' inverses (Rabinowitsch). *)
+(* A side condition on a numerator, which factor_nonzero cannot reach: the value that it is
+   the numerator of is not zero. If the numerator were, 1 would lie in the ideal of the
+   values' inverses (Rabinowitsch). This proves what factor_nonzero does too, but by nsatz,
+   slower: DotQuotient.g's certificate takes 59 s with it alone, 44 s with both. *)
 Ltac numerator_nonzero :=
   let zero := fresh in
   intro zero; unfold Rdiv in *;
