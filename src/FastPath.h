@@ -98,20 +98,23 @@ struct FastPath {
 
     // The double nearest to x + y when every value within `bound` of x + y rounds to it.
     // Rounding is monotonic, so it is enough that the two ends of that interval do
-    // (proofs/Decided.v). A transform that overflowed leaves y infinite or NaN, and decides
-    // nothing.
+    // (proofs/Decided.v). The proofs know doubles only, not their infinities: the two ends
+    // are finite only where x, y and every step between were, and a transform that
+    // overflowed leaves y infinite or NaN.
     static QUORVEX_INLINE Mask Decided(T x, T y, T bound, T& nearest)
     {
         const T low = x + (y - bound), high = x + (y + bound);
         nearest = low;
-        return low == high && bound >= smallest * reach && Ops::Abs(y) <= DBL_MAX;
+        return low == high && bound >= smallest * reach && Ops::Abs(high) <= DBL_MAX;
     }
 
-    // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles.
+    // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles
+    // (proofs/Halfway.v). Here too only where every step is finite: a product whose split
+    // halves overflowed has x finite and y infinite, which no tie is.
     static QUORVEX_INLINE Mask Halfway(T x, T y)
     {
         const T twice = y + y;
-        return twice != 0.0 && (x + twice) - x == twice;
+        return twice != 0.0 && Ops::Abs(twice) <= DBL_MAX && (x + twice) - x == twice;
     }
 
     // Sums and products whose exact value has at most 64 bits, which the x87 holds exactly

@@ -7,6 +7,7 @@
 #include "NewtonLanes.h"
 #include "Picture.h"
 #include "SoftArithmetic.h"
+#include "X87Differential.h"
 
 #include <gtest/gtest.h>
 
@@ -22,45 +23,7 @@
 #include <string>
 #include <vector>
 
-static_assert(LDBL_MANT_DIG == 64, "the differential test needs the x87 long double");
-
 namespace {
-
-using Hard = long double;
-using HardComplex = BasicComplex<X87Arithmetic>;
-using SoftComplex = BasicComplex<SoftArithmetic>;
-
-Hard ToHard(const SoftExtended& x)
-{
-    if (x.IsNaN())
-        return std::numeric_limits<Hard>::quiet_NaN();
-    if (x.exponent == SoftExtended::specialExponent)
-        return x.negative ? -HUGE_VALL : HUGE_VALL;
-    const Hard magnitude = x.significand == 0 ? 0.0L : std::ldexp(Hard(x.significand), x.exponent - 63);
-    return x.negative ? -magnitude : magnitude;
-}
-
-// Equal to the last bit and in the sign of zero; any NaN equals any NaN.
-bool Same(Hard a, Hard b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
-double FromBits(uint64_t bits)
-{
-    double x;
-    memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-uint64_t ToBits(double x)
-{
-    uint64_t bits;
-    memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 // Operands where rounding is hard: each call draws from one family.
 class Operands {
@@ -145,25 +108,6 @@ private:
                                         -1.0};
         return values[Below(sizeof values / sizeof values[0])];
     }
-};
-
-// Collects the first mismatches with their operands.
-class Mismatches {
-public:
-    void Check(bool same, const char* what, double a, double b, Hard soft, Hard hard)
-    {
-        if (same)
-            return;
-        if (++count <= 12) {
-            char line[256];
-            snprintf(line, sizeof line, "%s of %a and %a: soft %La, x87 %La\n", what, a, b, soft,
-                     hard);
-            report += line;
-        }
-    }
-
-    long count = 0;
-    std::string report;
 };
 
 TEST(SoftExtended, OperationsMatchTheX87)
