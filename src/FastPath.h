@@ -53,6 +53,16 @@ struct FastPath {
     // How far the root test's squared distance in plain doubles can lie from the x87's,
     // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
+    // A quotient's part of its bound, in reaches: the x87 rounds its divisor as well as the
+    // quotient (proofs/DotQuotient.g).
+    static constexpr double quotientReaches = 3;
+    // Without a fused multiply-add, what splits each factor into halves of 26 bits.
+    static constexpr double split = 0x1p27 + 1;
+    // A scale of at most this many significant bits has a product with any double of at most
+    // 64, which the x87 holds as it is (proofs/Exact.v).
+    static constexpr int shortBits = 11;
+    // So has a sum of two doubles whose exponent fields are at most this far apart.
+    static constexpr int nearGap = 10;
 
     // a + b = sum + error, exactly (proofs/ErrorFree.v).
     static QUORVEX_INLINE void TwoSum(T a, T b, T& sum, T& error)
@@ -71,7 +81,6 @@ struct FastPath {
         if constexpr (fma) {
             error = Ops::Fma(a, b, -product);
         } else {
-            const double split = 0x1p27 + 1;
             const T as = split * a, bs = split * b;
             const T a1 = as - (as - a), a2 = a - a1;
             const T b1 = bs - (bs - b), b2 = b - b1;
@@ -122,19 +131,20 @@ struct FastPath {
     // skip the bound, and with it the branches on what it cannot decide: the ties, which
     // are common where two doubles of one binade are added.
 
-    // Whether b has at most 11 significant bits, as a scaling by 15, 60 or 8 has: then a·b
-    // has at most 64 for every double a.
+    // Whether b is short, as a scaling by 15, 60 or 8 is: the low bits of its stored
+    // significand, all but the shortBits - 1 highest, are 0.
     static QUORVEX_INLINE bool Short(double b)
     {
-        return (OneDouble::Bits(b) & ((uint64_t(1) << 42) - 1)) == 0;
+        return (OneDouble::Bits(b) & ((uint64_t(1) << (53 - shortBits)) - 1)) == 0;
     }
 
-    // Whether the exponent fields of a and b are at most 10 apart, or b is zero: then a + b
-    // has at most 53 + 10 + 1 bits, or is a. Nearly every sum of a Newton step is such.
+    // Whether the exponent fields of a and b are at most nearGap apart, or b is zero: then
+    // a + b has at most 53 + nearGap + 1 bits, or is a. Nearly every sum of a Newton step is
+    // such.
     static QUORVEX_INLINE Mask Near(T a, T b)
     {
         const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
-        return (gap >= -10 && gap <= 10) || b == 0.0;
+        return (gap >= -nearGap && gap <= nearGap) || b == 0.0;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,
@@ -191,7 +201,7 @@ struct FastPath {
         // The x87 rounds the dividend within (|a·b| + |c·d| + |sum|)·2^-64 and the divisor
         // within 2^-63 of itself, and then the quotient: proofs/DotQuotient.g.
         const T bound = (dividend.products + Ops::Abs(dividend.sum)) * reach * reciprocal +
-                        Ops::Abs(quotient) * (3 * reach);
+                        Ops::Abs(quotient) * (quotientReaches * reach);
         return divisor.sum >= smallest && divisor.sum <= largestDivisor &&
                dividend.products >= smallest && Decided(quotient, correction, bound, result);
     }

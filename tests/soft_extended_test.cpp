@@ -238,8 +238,8 @@ TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
 // Sums of two doubles whose exponents lie a few places apart, around the 10 within which
 // the x87 holds the exact sum, its 64 bits, and the 11 where it rounds it twice when the sum
 // carries into a new place, as it does where the larger operand's significand is nearly all
-// ones: normal, subnormal and zero. On one double, and in four lanes, which take the
-// hardware's sums when every lane's are near.
+// ones: normal, subnormal and zero; the larger operand first and second. On one double, and
+// in four lanes, which take the hardware's sums when every lane's are near.
 TEST(SoftArithmetic, SumsOfNearExponentsMatchTheX87)
 {
     using L = LaneArithmetic<4, false, struct SumLanes>;
@@ -249,11 +249,13 @@ TEST(SoftArithmetic, SumsOfNearExponentsMatchTheX87)
     for (int i = 0; i < 2000000; ++i) {
         const int gap = int(random() % 14);
         const int smallest = i % 64 == 0 ? -1074 - 52 : i % 64 == 1 ? -1022 : -30;
-        const double y = Ordinary(random, smallest, 20);
+        double y = Ordinary(random, smallest, 20);
         const double significand = i % 2 ? Ordinary(random, 0, 1)
                                          : 2 - std::ldexp(double(random() % (1 << 30) + 1), -52);
-        const double x = std::ldexp(significand, std::ilogb(y != 0 ? y : 1.0) + gap) *
-                         (random() & 1 ? 1 : -1);
+        double x = std::ldexp(significand, std::ilogb(y != 0 ? y : 1.0) + gap) *
+                   (random() & 1 ? 1 : -1);
+        if (i / 2 % 2)
+            std::swap(x, y);
         mismatches.Check(Same(SoftArithmetic::Sum(x, y), X87Arithmetic::Sum(x, y)), "sum", x, y,
                          SoftArithmetic::Sum(x, y), X87Arithmetic::Sum(x, y));
         a.v[i % 4] = x;
@@ -475,37 +477,73 @@ TEST(NewtonLanes, RowsMatchNewtonColor)
     RowsMatchNewtonColor<LaneArithmetic<8, false, EightLanes>>();
 }
 
-// Each bound of the code is the one that its script in proofs/ proves, so that neither can
-// change without the other.
-TEST(SoftArithmetic, EachBoundIsTheOneThatItsProofProves)
+// Each constant of the fast path is the one that its proof takes, or within the range that
+// the proof covers, so that neither can change without the other: the number that follows a
+// text of the proof, in its one line that holds the text, against the code's.
+TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
 {
-    struct Bound {
-        const char* script;
-        const char* name;  // the script's
-        double inCode;
+    using S = SoftArithmetic;
+    using Check = bool (*)(double proven);
+    struct Constant {
+        const char* file;
+        const char* text;  // what comes before the number
+        Check holds;
+        const char* why;
     };
-    const Bound bounds[] = {
-        {"OneRounding.g", "reach", SoftArithmetic::reach},
-        {"Quotient.g", "reach", SoftArithmetic::reach},
-        {"DotProductSameSigns.g", "reach", SoftArithmetic::reach},
-        {"DotProductOppositeSigns.g", "reach", SoftArithmetic::reach},
-        {"DotProductCancelling.g", "reach", SoftArithmetic::reach},
-        {"DotQuotient.g", "reach", SoftArithmetic::reach},
-        {"RootTest.g", "k", SoftArithmetic::distanceReach},
-        {"SquaredMagnitude.g", "k", SoftArithmetic::normReach},
+    // Below smallest, the code decides nothing; the bound's own floor, smallest·reach, puts
+    // |s| at or above smallest / 2, and the larger of two products at or above smallest / 4.
+    const Constant constants[] = {
+        {"OneRounding.g", "reach = ", [](double p) { return p == S::reach; }, "reach"},
+        {"Quotient.g", "reach = ", [](double p) { return p == S::reach; }, "reach"},
+        {"DotProductSameSigns.g", "reach = ", [](double p) { return p == S::reach; }, "reach"},
+        {"DotProductOppositeSigns.g", "reach = ", [](double p) { return p == S::reach; },
+         "reach"},
+        {"DotProductCancelling.g", "reach = ", [](double p) { return p == S::reach; }, "reach"},
+        {"DotQuotient.g", "reach = ", [](double p) { return p == S::reach; }, "reach"},
+        {"DotQuotient.g", "r3 = ", [](double p) { return p == S::quotientReaches; },
+         "the quotient's reaches"},
+        {"RootTest.g", "k = ", [](double p) { return p == S::distanceReach; }, "distanceReach"},
+        {"SquaredMagnitude.g", "k = ", [](double p) { return p == S::normReach; }, "normReach"},
+        {"OneRounding.g", "{ (s in [", [](double p) { return p <= S::smallest / 2; },
+         "smallest / 2 at least"},
+        {"Quotient.g", "{ (s in [", [](double p) { return p <= S::smallest / 2; },
+         "smallest / 2 at least"},
+        {"DotProductSameSigns.g", "{ u in [", [](double p) { return p <= S::smallest / 4; },
+         "smallest / 4 at least"},
+        {"DotProductOppositeSigns.g", "{ u in [", [](double p) { return p <= S::smallest / 4; },
+         "smallest / 4 at least"},
+        {"DotProductCancelling.g", "{ u in [", [](double p) { return p <= S::smallest / 4; },
+         "smallest / 4 at least"},
+        {"DotQuotient.g", "Zd in [0x1p-903, ",
+         [](double p) { return p >= 4 * S::largestDivisor; }, "4·largestDivisor at most"},
+        {"DotQuotient.g", "Zd in [", [](double p) { return p <= S::smallest / 4; },
+         "smallest / 4 at least"},
+        {"RootTest.g", "N in [0, ", [](double p) { return p < S::smallest; },
+         "below smallest"},
+        {"SquaredMagnitude.g", "r in [", [](double p) { return 2 * p * p <= S::smallest; },
+         "whose square's double is at most smallest"},
+        {"ErrorFree.v", "(a * b <> 0 -> bpow radix2 (",
+         [](double p) { return std::ldexp(1.0, int(p)) <= S::smallest; },
+         "2 to this at most smallest"},
+        {"ErrorFree.v", "let split := bpow radix2 ",
+         [](double p) { return std::ldexp(1.0, int(p)) + 1 == S::split; }, "split"},
+        {"Exact.v", "format a -> (Z.abs k < 2 ^ ", [](double p) { return p == S::shortBits; },
+         "shortBits"},
+        {"Exact.v", "(0 <= d <= ", [](double p) { return p == S::nearGap; }, "nearGap"},
     };
-    for (const Bound& bound : bounds) {
-        std::ifstream script(std::string(QUORVEX_PROOFS "/") + bound.script);
-        ASSERT_TRUE(script) << bound.script;
-        const std::string definition = std::string(bound.name) + " = ";
+    for (const Constant& constant : constants) {
+        std::ifstream proof(std::string(QUORVEX_PROOFS "/") + constant.file);
+        ASSERT_TRUE(proof) << constant.file;
         std::vector<double> proven;
-        for (std::string line; std::getline(script, line);) {
-            if (line.compare(0, definition.size(), definition) == 0)
-                proven.push_back(std::strtod(line.c_str() + definition.size(), nullptr));
+        for (std::string line; std::getline(proof, line);) {
+            const size_t at = line.find(constant.text);
+            if (at != std::string::npos && line[0] != '#')
+                proven.push_back(std::strtod(line.c_str() + at + strlen(constant.text), nullptr));
         }
-        ASSERT_EQ(proven.size(), 1u) << bound.script << " defines " << bound.name << " once";
-        EXPECT_EQ(proven[0], bound.inCode) << bound.script << "'s " << bound.name << std::hexfloat
-                                           << ": " << proven[0] << ", the code's " << bound.inCode;
+        ASSERT_EQ(proven.size(), 1u) << constant.file << " has \"" << constant.text << "\" once";
+        EXPECT_TRUE(constant.holds(proven[0]))
+            << constant.file << " takes " << std::hexfloat << proven[0] << " after \""
+            << constant.text << "\", which is not " << constant.why << " as the code has it";
     }
 }
 
