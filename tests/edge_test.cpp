@@ -114,20 +114,31 @@ public:
     // A root test whose squares overflow or underflow, its tolerance at either end.
     void RootTest(double& a, double& b, double& c, double& d, double& x)
     {
-        c = At(Between(-1022, 1023));
-        d = At(Between(-1022, 1023));
-        Around(c, d, a, b);
+        const int scale = Scale();
+        // A root far above the differences would absorb them.
+        const int root = scale > 0 ? Between(-1022, 1023) : Between(scale, scale + 60);
+        c = At(root);
+        d = At(root - int(random() % 8));
+        Around(c, d, scale, a, b);
         const double norm = double(X::Norm(X::Sum(a, -c), X::Sum(b, -d)));
         x = random() % 2 ? DBL_MAX : std::isfinite(norm) && norm > 0 ? norm : 0x1p-900;
         for (int k = int(random() % 5); k > 0; --k)
             x = std::nextafter(x, random() & 1 ? 0.0 : DBL_MAX);
     }
 
-    // A point whose differences from (c, d) are near 2^512, whose square overflows, or near
-    // 2^-452, whose square is near the smallest tolerance.
-    void Around(double c, double d, double& a, double& b)
+    // The binary exponent of a root test's differences: near 2^512, whose square overflows;
+    // near 2^-452, whose square is near the smallest tolerance; or near 2^-530, whose square
+    // is subnormal.
+    int Scale()
     {
-        a = c + At(random() % 2 ? 512 - int(random() % 3) : -451 - int(random() % 3));
+        const int scales[] = {512, -451, -530};
+        return scales[random() % 3] - int(random() % 3);
+    }
+
+    // A point whose differences from (c, d) are near 2^scale.
+    void Around(double c, double d, int scale, double& a, double& b)
+    {
+        a = c + At(scale);
         b = d + At(random() % 2 ? std::ilogb(a - c) : -1074);
     }
 
@@ -235,7 +246,7 @@ TYPED_TEST(EdgesInLanes, EachLaneMatchesTheX87)
             operands.DotQuotient(a[3].v[k], b[3].v[k], c[1].v[k], d[1].v[k], nRe.v[k],
                                  nIm.v[k]);
             if (k > 0)
-                operands.Around(c2, d2, a[4].v[k], b[4].v[k]);
+                operands.Around(c2, d2, operands.Scale(), a[4].v[k], b[4].v[k]);
         }
         const double scale = scales[i % std::size(scales)];
         const V sum = L::Sum(a[0], b[0]), product = L::Product(a[1], b[1]),

@@ -235,6 +235,114 @@ TEST(SoftArithmetic, QuotientsNearAMidpointMatchTheX87)
     EXPECT_EQ(mismatches.count, 0) << mismatches.report;
 }
 
+// (a·b + c·d) / (re·re + im·im) where the x87's roundings go nearly as far as a rounding can,
+// and all one way. Each operand is 1 + k·2^-36, k below 2^20, so that its products are
+// 1 + (j + k)·2^-36 + jk·2^-72, of which the x87 keeps multiples of 2^-63: k is drawn so that
+// jk's last 9 bits put the product just off halfway, below for the dividend's products and
+// above for the divisor's squares, and the sum of two so rounded is drawn to be a tie, in
+// the same direction. And the quotient lies near a point halfway between two doubles. The
+// x87's quotient then lies nearly 4·2^-64 of itself below the exact one before its own
+// rounding, which only a bound that counts all seven roundings covers. On one double, and
+// in two lanes.
+class AllRoundingsOneWay {
+public:
+    explicit AllRoundingsOneWay(uint64_t seed) : random(seed)
+    {
+        for (uint64_t k = 1; k < 512; k += 2) {
+            if (k * k % 512 == 256 + 1)
+                roots.push_back(k);
+        }
+    }
+
+    void Draw(double& a, double& b, double& c, double& d, double& re, double& im)
+    {
+        for (;;) {
+            uint64_t k[6];
+            k[0] = Odd();
+            k[1] = Factor(k[0], 256 - 1);
+            k[2] = Odd();
+            k[3] = Factor(k[2], 256 - 1);
+            k[4] = roots[random() % roots.size()] + 512 * (random() % 2048);
+            k[5] = roots[random() % roots.size()] + 512 * (random() % 2048);
+            if (!SumTies(Rounded(k[0], k[1]), Rounded(k[2], k[3]), -1) ||
+                !SumTies(Rounded(k[4], k[4]), Rounded(k[5], k[5]), +1))
+                continue;
+            double x[6];
+            for (int i = 0; i < 6; ++i)
+                x[i] = 1 + std::ldexp(double(k[i]), -36);
+            const Hard quotient =
+                (Hard(x[0]) * x[1] + Hard(x[2]) * x[3]) / (Hard(x[4]) * x[4] + Hard(x[5]) * x[5]);
+            const Hard ulp = std::ldexp(Hard(1), std::ilogb(quotient) - 52);
+            if (std::abs(std::fmod(quotient, ulp) - ulp / 2) > quotient * 0x1p-61)
+                continue;
+            // Powers of two and signs change none of it.
+            const int scale = 2 * (int(random() % 64) - 32);
+            a = std::ldexp(x[0], scale);
+            b = random() & 1 ? x[1] : -x[1];
+            c = std::ldexp(x[2], scale);
+            d = b < 0 ? -x[3] : x[3];
+            re = std::ldexp(x[4], scale / 2);
+            im = std::ldexp(x[5], scale / 2);
+            return;
+        }
+    }
+
+private:
+    std::mt19937_64 random;
+    std::vector<uint64_t> roots;  // of 257, modulo 512
+
+    uint64_t Odd() { return random() % (1 << 20) | 1; }
+
+    // A k below 2^20 with j·k ending in the 9 bits given.
+    uint64_t Factor(uint64_t j, uint64_t ending)
+    {
+        uint64_t inverse = j;  // of j, modulo 2^64, by Newton's iteration
+        for (int i = 0; i < 5; ++i)
+            inverse *= 2 - j * inverse;
+        return (ending * inverse) % 512 + 512 * (random() % 2048);
+    }
+
+    // The x87's (1 + j·2^-36)(1 + k·2^-36) less 1, in units of 2^-63.
+    static uint64_t Rounded(uint64_t j, uint64_t k)
+    {
+        const uint64_t exact = (j + k) << 36, low = j * k;
+        return (exact + low + 256) >> 9;  // no tie: the low bits are just off halfway
+    }
+
+    // Whether the sum of 1 + p·2^-63 and 1 + q·2^-63 rounds from a tie, to even, in the
+    // direction given.
+    static bool SumTies(uint64_t p, uint64_t q, int direction)
+    {
+        const uint64_t sum = p + q;
+        return sum % 2 == 1 && ((sum + 1) % 4 == 0) == (direction > 0);
+    }
+};
+
+TEST(SoftArithmetic, QuotientsWhoseRoundingsAllGoOneWayMatchTheX87)
+{
+    using L = LaneArithmetic<2, false, struct QuotientLanes>;
+    AllRoundingsOneWay operands(577);
+    Mismatches mismatches;
+    for (int i = 0; i < 1000; ++i) {
+        double a[2], b[2], c[2], d[2], re[2], im[2];
+        for (int k = 0; k < 2; ++k)
+            operands.Draw(a[k], b[k], c[k], d[k], re[k], im[k]);
+        const L::Value lanes = L::DotQuotient({L::V{a[0], a[1]}}, {L::V{b[0], b[1]}},
+                                              {L::V{c[0], c[1]}}, {L::V{d[0], d[1]}},
+                                              L::Norm({L::V{re[0], re[1]}}, {L::V{im[0], im[1]}}));
+        for (int k = 0; k < 2; ++k) {
+            const double hard = X87Arithmetic::DotQuotient(a[k], b[k], c[k], d[k],
+                                                           X87Arithmetic::Norm(re[k], im[k]));
+            const double soft = SoftArithmetic::DotQuotient(a[k], b[k], c[k], d[k],
+                                                            SoftArithmetic::Norm(re[k], im[k]));
+            mismatches.Check(Same(soft, hard), "dot quotient", a[k], re[k], soft, hard);
+            mismatches.Check(Same(lanes.v[k], hard), "lane dot quotient", a[k], re[k],
+                             lanes.v[k], hard);
+        }
+    }
+    EXPECT_EQ(mismatches.count, 0) << mismatches.report;
+}
+
 // Sums of two doubles whose exponents lie a few places apart, around the 10 within which
 // the x87 holds the exact sum, its 64 bits, and the 11 where it rounds it twice when the sum
 // carries into a new place, as it does where the larger operand's significand is nearly all

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# scripts/check-assumptions against proofs that assume what they should prove: an Axiom, a
+# Parameter, a lemma closed by Admitted and one whose proof gives up by admit, named as the
+# proofs' own lemmas are, digits and primes among them, and used by no theorem; in a
+# hand-written file, and in a certificate that Gappa wrote, inside its section. It must fail
+# and name each of them. (That it passes on the proofs as they are, scripts/prove shows.)
+# Takes the certificate that scripts/prove wrote last.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+built=build/proofs work=build/planted
+rm -rf "$work"
+mkdir -p "$work"
+cp proofs/Rewriting.v proofs/Decided.v "$built/SquaredMagnitude.v" "$work"
+
+# plant FILE SUFFIX: the four, their names ending in SUFFIX, at the end of the file, or of
+# the section that Gappa's certificates end with.
+plant() {
+    local file=$work/$1 suffix=$2 end
+    end=$(grep -x 'End Generated_by_Gappa\.' "$file" || true)
+    [ -z "$end" ] || sed -i '$d' "$file"
+    cat >>"$file" <<PLANTED
+Axiom halfway1$suffix : forall x : R, x = 0.
+Parameter reach2'$suffix : R.
+Lemma l1'$suffix : False. Proof. Admitted.
+Lemma rounding_0$suffix : (1 = 1)%R. Proof. admit. Admitted.
+$end
+PLANTED
+}
+plant Decided.v _by_hand
+plant SquaredMagnitude.v _in_gappa
+for module in Rewriting Decided SquaredMagnitude; do
+    coqc -Q "$work" Quorvex "$work/$module.v" 2>/dev/null
+done
+
+if scripts/check-assumptions "$work" 2>"$work/found"; then
+    echo "check-assumptions passes proofs with axioms planted in them" >&2
+    exit 1
+fi
+status=0
+for module in Decided.%s_by_hand SquaredMagnitude.%s_in_gappa; do
+    for name in halfway1 "reach2'" "l1'" rounding_0; do
+        # shellcheck disable=SC2059
+        axiom=Quorvex.$(printf "$module" "$name")
+        grep -qxF "the proofs rest on the axiom $axiom" "$work/found" || {
+            echo "check-assumptions does not name $axiom" >&2
+            status=1
+        }
+    done
+done
+[ "$status" -eq 0 ] && echo "check-assumptions names every axiom planted"
+exit "$status"
