@@ -2,7 +2,7 @@
    script proves that the x87's value N lies within the bound of the fast path's A, and a
    comparison of a rounded value with a double holds for the value itself, since rounding is
    monotonic and leaves a double as it is. *)
-Require Import Reals Lra.
+Require Import Reals Lra Psatz ZArith Lia.
 From Flocq Require Import Core.
 Require Import Gappa.Gappa_library.
 From Quorvex Require Import Decided.
@@ -25,6 +25,29 @@ Proof.
   intros A bound x N dx near. apply Rabs_le_inv in near. split; intro answer.
   - apply unrounded in answer; trivial. lra.
   - apply unrounded in answer; trivial. lra.
+Qed.
+
+(* The root test's early answer: false when A is above twice x. RootTest.g proves the bound
+   at most A·2^-50 for every finite A, and the fast path answers so only where A is finite. *)
+Theorem early_answer : forall A bound x N, double A -> Rabs (N - A) <= bound ->
+  bound <= A / 2 -> rnd (2 * x) < A -> x < N.
+Proof.
+  intros A bound x N dA near half answer. apply Rabs_le_inv in near.
+  apply unrounded in answer; trivial. lra.
+Qed.
+
+(* A difference of 2^512 or more has a square that overflows: RootTest.g's range holds every
+   difference whose square is finite. *)
+Theorem overflows : forall d, bpow radix2 512 <= d -> bpow radix2 1024 <= rnd (rnd d * rnd d).
+Proof.
+  intros d big.
+  assert (exact : forall e, (0 <= e)%Z -> rnd (bpow radix2 e) = bpow radix2 e).
+  { intros e positive. apply round_generic; [apply valid_rnd_N |].
+    apply generic_format_bpow. unfold FLT_exp. lia. }
+  apply monotonic in big. rewrite exact in big by lia.
+  pose proof (bpow_gt_0 radix2 512).
+  rewrite <- exact by lia. apply monotonic.
+  replace 1024%Z with (512 + 512)%Z by reflexivity. rewrite bpow_plus. nra.
 Qed.
 
 (* The squared magnitude's comparison: true when A - x, rounded, is below -bound; false

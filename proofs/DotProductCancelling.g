@@ -5,8 +5,8 @@
 #
 # It proves too what DotQuotient.g takes of a dot product, in units of Z: the x87's value
 # within 2^-64 (1 + 2^-32) of D, and the fast path's sum, tail and rounded magnitudes.
-# Here p + q and P + Q are not negative: rounding is monotonic (Flocq's round_le, as in
-# Decided.v) and symmetric, and -v <= u, so -q = rnd(-v) <= rnd(u) = p, and so for P and Q.
+# Here p + q and P + Q are not negative: rounding is monotonic and symmetric, and -v <= u,
+# so -q = rnd(-v) <= rnd(u) = p, and so for P and Q (Symmetry.v).
 # Both products are near u, above 2^-969, where the split form's error is exact too, and the
 # tail's roundings are taken as in DotProductSameSigns.g.
 #
@@ -45,7 +45,7 @@ Y = (X + P) + (Q + 2 * w);
 Zb = u + w;
 Yb = P + (Q + 2 * w);
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [-1, -0x1.fffffffep-1] /\
+{ u in [0x1p-903, 0x1p1024] /\ t in [-1, -0x1.fffffffep-1] /\
   p + q >= 0 /\ P + Q >= 0 /\
   d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
   d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
@@ -58,7 +58,7 @@ Yb = P + (Q + 2 * w);
   /\ sum / Z in [0, 0x1.0000000000004p0]                        # for DotQuotient.g
   /\ (tail - T) / Z in [-0x1p-100, 0x1p-100]                    # for DotQuotient.g
   /\ B0 / Z in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0]      # for DotQuotient.g
-  /\ Z in [0x1p-903, 0x1p1024]                                  # for DotQuotient.g
+  /\ Z in [0x1p-903, 0x1p1026]                                  # for DotQuotient.g
 }
 
 # Everything relative to the bound; the x87's errors relative to Z, or to Zb, the rest, far

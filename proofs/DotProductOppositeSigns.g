@@ -41,7 +41,7 @@ Y = (X + P) + (Q + 2 * w);
 Zb = u + w;
 Yb = P + (Q + 2 * w);
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [-0x1.fffffffep-1, 0] /\
+{ u in [0x1p-903, 0x1p1024] /\ t in [-0x1.fffffffep-1, 0] /\
   d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
   d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
   f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
@@ -53,7 +53,7 @@ Yb = P + (Q + 2 * w);
   /\ sum / Z in [0, 0x1.0000000000004p0]                        # for DotQuotient.g
   /\ (tail - T) / Z in [-0x1p-100, 0x1p-100]                    # for DotQuotient.g
   /\ B0 / Z in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0]      # for DotQuotient.g
-  /\ Z in [0x1p-903, 0x1p1024]                                  # for DotQuotient.g
+  /\ Z in [0x1p-903, 0x1p1026]                                  # for DotQuotient.g
 }
 
 # Everything relative to the bound; the x87's errors relative to Z, or to Zb, the rest, far

@@ -1,12 +1,13 @@
-# DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each
-# exact product, u and v, to 64 bits, and their sum. The fast path has each product as a
-# double and its error, sums the two doubles by TwoSum, and the three errors into the tail.
-# It returns the double nearest to sum + tail when sum + rnd(tail - bound) and
-# sum + rnd(tail + bound) round to the same double, the bound being (|p| + |q| + |sum|)·reach,
-# each rounded; here, that the x87's value lies between the two. The claim is the same when
-# both products change sign, and when they change places, so here 0 <= v <= u: v = u·t with
+# DotProduct, a·b + c·d, where the two products have the same sign: the x87 rounds each exact
+# product, u and v, to 64 bits, and their sum. The fast path has each product as a double and
+# its error, sums the two doubles by TwoSum, and the three errors into the tail. It returns
+# the double nearest to sum + tail when sum + rnd(tail - bound) and sum + rnd(tail + bound)
+# round to the same double, the bound being (|p| + |q| + |sum|)·reach, each rounded; here,
+# that the x87's value lies between the two. The claim is the same when both products change
+# sign, and when they change places (Symmetry.v), so here 0 <= v <= u: v = u·t with
 # t in [0, 1]. Decided asks that the bound be at least smallest·reach, so u is at least
-# 2^-903; nothing overflows.
+# 2^-903, and that both ends be finite, so the doubles of both products are too, and u is
+# below 2^1024.
 #
 # The roundings of the tail and of its two ends, far below the bound, each are taken as any
 # value within 2^-53 of the exact one, relative to it, and 2^-1075 besides, as every rounding
@@ -52,7 +53,7 @@ T = D - sum;
 Z = ((P + Q) + u) + v;
 Y = (X + P) + Q;
 
-{ u in [0x1p-903, 0x1p1022] /\ t in [0, 1] /\
+{ u in [0x1p-903, 0x1p1024] /\ t in [0, 1] /\
   d1 in [-0x1p-53, 0x1p-53] /\ d2 in [-0x1p-53, 0x1p-53] /\ d3 in [-0x1p-53, 0x1p-53] /\
   d4 in [-0x1p-53, 0x1p-53] /\ d5 in [-0x1p-53, 0x1p-53] /\ d6 in [-0x1p-53, 0x1p-53] /\
   f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1.cp-1073, 0x1.cp-1073] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
@@ -64,7 +65,7 @@ Y = (X + P) + Q;
   /\ sum / Z in [0, 0x1.0000000000004p0]                        # for DotQuotient.g
   /\ (tail - T) / Z in [-0x1p-100, 0x1p-100]                    # for DotQuotient.g
   /\ B0 / Z in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0]      # for DotQuotient.g
-  /\ Z in [0x1p-903, 0x1p1024]                                  # for DotQuotient.g
+  /\ Z in [0x1p-903, 0x1p1026]                                  # for DotQuotient.g
 }
 
 # Everything relative to the bound. The x87's errors are relative to their three parts, all

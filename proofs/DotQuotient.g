@@ -8,8 +8,8 @@
 # (products + |sum|)·reach / divisor + |quotient|·3·reach; here, that the x87's value lies
 # between the two.
 #
-# Each operand is given as what DotProduct's scripts prove of it, in units of its own Z: Zn
-# the dividend's, Zd the divisor's, K = Zn / Zd.
+# Each operand is given as what DotProduct's scripts prove of it (a test compares the two),
+# in units of its own Z: Zn the dividend's, Zd the divisor's, K = Zn / Zd.
 #   dividend (any sign of its products):     divisor (products of one sign):
 #   nu = D / Z         in [0, 1]             dd = D / Z       in [1/2 - 2^-53, 1/2 + 2^-53]
 #   en = (X - D) / Z   within 2^-64 (1 + 2^-32), and ed likewise
@@ -17,18 +17,18 @@
 #   sg - nu = (sum - D) / Z within 2^-51,    and sd - dd likewise
 #   tn = (tail - T) / Z within 2^-100,       and td likewise (T = D - sum)
 #   bn = B0 / Z        within 2^-49 of 1     (B0 = products + |sum|, rounded)
-#   Z in [2^-903, 2^1024] for both.
+#   Z in [2^-903, 2^1026] for both.
 # The dividend's products can change sign together, which changes the sign of everything
 # here, so the dividend is not negative; the fast path asks that products and the divisor's
 # sum be at least smallest, so both lie in the range of DotProduct's scripts. Decided asks
-# that the bound be at least smallest·reach. Nothing overflows. The correction's own
+# that the bound be at least smallest·reach, and that both ends be finite. The correction's own
 # roundings and those of the bound's two ends, far below the bound, each are taken as any
 # value within 2^-53 of the exact one, relative to it, and 2^-1075 besides (ErrorFree.v's
 # rounding_error), not as the nearest double; the error of quotient·divisor, which the split
 # form gives within 7·2^-1075 of exact below 2^-969 (ErrorFree.v), within that much besides.
 # The correction and the bound are multiplied by the divisor's reciprocal, r, where the fast
 # path asks that the divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a
-# normal double, within 2^-53 of 1 / dvs, relative to it. That the quotient is not negative
+# normal double, within 2^-53 of 1 / dvs, relative to it (Division.v). That the quotient is not negative
 # is claimed as q in [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's
 # Coq back end stop on an assertion of its own.
 #
@@ -84,7 +84,7 @@ Y3 = E * (D + Dx) / D;
 Zq = (Z1 + Z2) + Z3;
 Y = (X + Y2) + Y3;
 
-{ K in [0x1p-1930, 0x1p1930] /\ Zd in [0x1p-903, 0x1p1002] /\ Zn in [0x1p-903, 0x1p1024] /\
+{ K in [0x1p-1930, 0x1p1930] /\ Zd in [0x1p-903, 0x1p1002] /\ Zn in [0x1p-903, 0x1p1026] /\
   nu in [0, 1] /\ en in [-0x1.00000001p-64, 0x1.00000001p-64] /\
   sg in [0, 0x1.0000000000004p0] /\ sg - nu in [-0x1p-51, 0x1p-51] /\ tn in [-0x1p-100, 0x1p-100] /\
   bn in [0x1.ffffffffffff8p-1, 0x1.0000000000008p0] /\

@@ -2,15 +2,21 @@
    TwoProduct, in either form, where its product is 0 or above 2^-969; below, the split form
    is within 7·2^-1075 of exact, as the scripts that meet it model. Flocq proves each for its
    own spelling of the algorithm; these are the fast path's spellings, on doubles rounded to
-   nearest, ties to even. Nothing overflows. And what the scripts take of the roundings that
-   lie far below a bound. *)
+   nearest, ties to even, which is the rounding that Gappa's scripts and certificates take.
+   Nothing overflows: where a step did, the transform's result is infinite or NaN, as every
+   sum, difference and product of an infinity is. And what the scripts take of the roundings
+   that lie far below a bound. *)
 Require Import Reals.
 From Flocq Require Import Core Mult_error Pff2Flocq Relative.
+Require Import Gappa.Gappa_library.
 Open Scope R_scope.
 
 Definition even_choice (n : Z) := negb (Z.even n).
 Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
 Notation rnd := (round radix2 (FLT_exp (-1074) 53) (Znearest even_choice)).
+
+Lemma gappa_rounding : forall x, rounding_float rndNE 53 (-1074) x = rnd x.
+Proof. reflexivity. Qed.
 
 Lemma even_choice_symmetric : forall n, even_choice n = negb (even_choice (- (n + 1))).
 Proof.

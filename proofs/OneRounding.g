@@ -4,7 +4,8 @@
 # to x + e when x + rnd(e - bound) and x + rnd(e + bound) round to the same double; here, that
 # the x87's value lies between those two, for every s that takes the fast path: Decided asks
 # that the bound be at least smallest·reach, so |x| is at least 2^-900 and |s| at least
-# 2^-901, and nothing overflows. Decided.v does the rest.
+# 2^-901, and that both ends be finite, so x is too, and |s| below 2^1024. Decided.v does the
+# rest.
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
@@ -23,7 +24,7 @@ bound = rnd(|x| * reach);
 lo = rnd(e - bound);
 hi = rnd(e + bound);
 
-{ (s in [0x1p-901, 0x1.fffffffffffffp1023] \/ s in [-0x1.fffffffffffffp1023, -0x1p-901]) ->
+{ (s in [0x1p-901, 0x1p1024] \/ s in [-0x1p1024, -0x1p-901]) ->
   (X - (x + lo)) / bound in [0, 2] /\ ((x + hi) - X) / bound in [0, 2] }
 
 # Everything relative to the bound, and the bound relative to s.

@@ -3,8 +3,9 @@
 # b in doubles: c, the error s - x rounded once more. It returns the double nearest to x + c
 # when x + rnd(c - bound) and x + rnd(c + bound) round to the same double; here, that the
 # x87's value lies between those two, for every s that takes the fast path: |x| at least
-# 2^-900 as Decided asks, so |s| at least 2^-901, and nothing overflows. (The fast path asks
-# too that |a| be at least smallest, so that the remainder is exact.) Decided.v does the rest.
+# 2^-900 as Decided asks, so |s| at least 2^-901, and x finite, so |s| below 2^1024. (The
+# fast path asks too that |a| be at least smallest, so that the remainder is exact:
+# Division.v.) Decided.v does the rest.
 #
 # One rounding to 64 bits, without the roundings of the bound and the correction:
 # broken: reach = 0x1p-64;
@@ -24,7 +25,7 @@ bound = rnd(|x| * reach);
 lo = rnd(c - bound);
 hi = rnd(c + bound);
 
-{ (s in [0x1p-901, 0x1.fffffffffffffp1023] \/ s in [-0x1.fffffffffffffp1023, -0x1p-901]) ->
+{ (s in [0x1p-901, 0x1p1024] \/ s in [-0x1p1024, -0x1p-901]) ->
   (X - (x + lo)) / bound in [0, 2] /\ ((x + hi) - X) / bound in [0, 2] }
 
 # Everything relative to the bound, and the bound relative to s.

@@ -4,12 +4,15 @@
 # each difference rounded once, re and im, and sums their squares in doubles, A. It answers
 # true when A + A·k, each rounded, is below x, and false when A - A·k, each rounded, is above
 # it. Rounding is monotonic and x is a double, so then A + A·k itself is below x, or A - A·k
-# above it, and the answer is the x87's when N lies within A·k, rounded, of A: here, for every
-# difference, when A is at least 2^-901; and when it is not, N and A are below 2^-900, which
-# is smallest, so that a true is right, and a false is never given.
-# The test is the same under a change of sign of either difference and under their swap, so
-# here 0 <= di <= dr, the exact differences: di = dr·v with v in [0, 1]. A >= 2^-901 asks
-# dr >= 2^-452.
+# above it, and the answer is the x87's when N lies within A·k, rounded, of A: here, for
+# every difference, when A is at least 2^-901; and when it is not, N and A are below 2^-900,
+# which is smallest, so that a true is right, and a false is never given. A difference of
+# 2^512 or more has a square of 2^1024 or more, which overflows (Compared.v): the fast path,
+# which answers only where A is finite, never meets it. The bound is at most A·2^-50, far
+# below A / 2, so that an A above twice x answers false at once (Compared.v). The test is the
+# same under a change of sign of either difference and under their swap (Symmetry.v), so here
+# 0 <= di <= dr, the exact differences: di = dr·v with v in [0, 1]. A >= 2^-901 asks dr >=
+# 2^-452.
 #
 # The double rounding of the x87's differences left out of the bound:
 # broken: k = 0x1.004p-52;
@@ -35,7 +38,7 @@ k = 0x1.81p-51;
 bound = rnd(A * k);
 
 { v in [0, 1] ->
-  (dr in [0x1p-452, 0x1p512] -> (N - A) / bound in [-1, 1]) /\
+  (dr in [0x1p-452, 0x1p512] -> (N - A) / bound in [-1, 1] /\ bound / A in [0, 0x1p-50]) /\
   (dr in [0, 0x1p-452] -> N in [0, 0x1p-901] /\ A in [0, 0x1p-901]) }
 
 # Each side relative to its exact value; the sums by their parts, which are positive; each

@@ -218,14 +218,16 @@ struct FastPath {
         const T approximation = re * re + im * im;
         if constexpr (std::is_same_v<Mask, bool>) {
             // Far above x, as nearly every test is: then approximation − bound, below, is
-            // above x too, and what it would say is said sooner.
-            if (approximation > 2 * x) {
+            // above x too, and what it would say is said sooner (proofs/Compared.v).
+            if (approximation > 2 * x && approximation <= DBL_MAX) {
                 below = false;
                 return true;
             }
         }
         const T bound = approximation * distanceReach;
         below = approximation + bound < x;
-        return below || !(approximation - bound <= x);
+        // Nothing where a square overflowed, which leaves approximation − bound NaN: the
+        // proof knows finite doubles only.
+        return below || approximation - bound > x;
     }
 };

@@ -78,7 +78,7 @@ QUORVEX_INLINE double SoftArithmetic::Product(double a, double b)
 
 QUORVEX_INLINE double SoftArithmetic::Quotient(double a, double b)
 {
-    // a = quotient·b + remainder, exactly.
+    // a = quotient·b + remainder, exactly (proofs/Division.v).
     const double quotient = a / b;
     double product, error, nearest;
     TwoProduct(quotient, b, product, error);

@@ -637,7 +637,15 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
          [](double p) { return std::ldexp(1.0, int(p)) + 1 == S::split; }, "split"},
         {"Exact.v", "format a -> (Z.abs k < 2 ^ ", [](double p) { return p == S::shortBits; },
          "shortBits"},
-        {"Exact.v", "(0 <= d <= ", [](double p) { return p == S::nearGap; }, "nearGap"},
+        {"Exact.v", "Notation masked_bits := ",
+         [](double p) { return p == 53 - S::shortBits; }, "53 - shortBits, Short's mask"},
+        {"Exact.v", "Notation gap := ", [](double p) { return p == S::nearGap; }, "nearGap"},
+        {"Division.v", "format b -> bpow (",
+         [](double p) { return std::ldexp(1.0, int(p)) <= S::smallest; },
+         "2 to this at most smallest"},
+        {"Division.v", "0 < d <= bpow ",
+         [](double p) { return std::ldexp(1.0, int(p)) >= S::largestDivisor; },
+         "2 to this at least largestDivisor"},
     };
     for (const Constant& constant : constants) {
         std::ifstream proof(std::string(QUORVEX_PROOFS "/") + constant.file);
@@ -652,6 +660,81 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
         EXPECT_TRUE(constant.holds(proven[0]))
             << constant.file << " takes " << std::hexfloat << proven[0] << " after \""
             << constant.text << "\", which is not " << constant.why << " as the code has it";
+    }
+}
+
+// The interval that a proof's line gives for a name: on a line that is not a comment, the
+// name after "{ ", "/\\ " or the line's indentation, and then " in [lo, hi]".
+struct Interval {
+    double lo, hi;
+};
+
+std::vector<Interval> IntervalsOf(const char* file, const std::string& name)
+{
+    std::ifstream proof(std::string(QUORVEX_PROOFS "/") + file);
+    std::vector<Interval> found;
+    const std::string text = name + " in [";
+    for (std::string line; std::getline(proof, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        for (size_t at = line.find(text); at != std::string::npos;
+             at = line.find(text, at + 1)) {
+            const std::string before = line.substr(0, at);
+            const size_t last = before.find_last_not_of(' ');
+            if (last != std::string::npos && before.compare(0, last + 1, "{") != 0 &&
+                (last < 1 || before.compare(last - 1, 2, "/\\") != 0))
+                continue;
+            char* end;
+            const double lo = std::strtod(line.c_str() + at + text.size(), &end);
+            found.push_back({lo, std::strtod(end + 1, nullptr)});
+        }
+    }
+    return found;
+}
+
+// DotQuotient.g takes, of its dividend and of its divisor, what the DotProduct scripts prove
+// of them: each of its hypotheses holds wherever theirs is proven, the dividend's in all
+// three cases, the divisor's, a sum of two squares, where the products have the same sign.
+TEST(SoftArithmetic, TheQuotientTakesWhatTheDotProductsProve)
+{
+    struct Link {
+        const char* proven;  // in the DotProduct scripts, of their D, X, sum, tail and Z
+        const char* dividend;
+        const char* divisor;  // or nullptr where the quotient takes none of it
+    };
+    const Link links[] = {
+        {"(X - D) / Z", "en", "ed"},      {"D / Z", "nu", "dd"},
+        {"(sum - D) / Z", "sg - nu", "sd - dd"}, {"sum / Z", "sg", nullptr},
+        {"(tail - T) / Z", "tn", "td"},   {"B0 / Z", "bn", nullptr},
+        {"Z", "Zn", "Zd"},
+    };
+    const char* const dotProducts[] = {"DotProductSameSigns.g", "DotProductOppositeSigns.g",
+                                       "DotProductCancelling.g"};
+    auto taken = [](const char* name) {
+        const std::vector<Interval> found = IntervalsOf("DotQuotient.g", name);
+        EXPECT_EQ(found.size(), 1u) << "DotQuotient.g takes " << name << " once";
+        return found.empty() ? Interval{NAN, NAN} : found[0];
+    };
+    for (const Link& link : links) {
+        for (const char* file : dotProducts) {
+            const std::vector<Interval> found = IntervalsOf(file, link.proven);
+            ASSERT_EQ(found.size(), 1u) << file << " proves " << link.proven << " once";
+            const Interval proven = found[0], dividend = taken(link.dividend);
+            EXPECT_TRUE(dividend.lo <= proven.lo && proven.hi <= dividend.hi)
+                << "DotQuotient.g takes " << link.dividend << " in [" << std::hexfloat
+                << dividend.lo << ", " << dividend.hi << "], where " << file << " proves ["
+                << proven.lo << ", " << proven.hi << "]";
+            if (link.divisor == nullptr || file != dotProducts[0])
+                continue;
+            // The divisor's upper end is the code's own, largestDivisor, which the constants'
+            // test compares.
+            const Interval divisor = taken(link.divisor);
+            EXPECT_TRUE(divisor.lo <= proven.lo &&
+                        (proven.hi <= divisor.hi || std::string(link.divisor) == "Zd"))
+                << "DotQuotient.g takes " << link.divisor << " in [" << std::hexfloat
+                << divisor.lo << ", " << divisor.hi << "], where " << file << " proves ["
+                << proven.lo << ", " << proven.hi << "]";
+        }
     }
 }
 
