@@ -107,14 +107,14 @@ struct FastPath {
 
     // The double nearest to x + y when every value within `bound` of x + y rounds to it.
     // Rounding is monotonic, so it is enough that the two ends of that interval do
-    // (proofs/Decided.v). The proofs know doubles only, not their infinities: the two ends
-    // are finite only where x, y and every step between were, and a transform that
-    // overflowed leaves y infinite or NaN.
+    // (proofs/Decided.v). The proofs know doubles only, not their infinities: two ends whose
+    // difference is 0 are equal and finite, which they are only where x, y and every step
+    // between were, and a transform that overflowed leaves y infinite or NaN.
     static QUORVEX_INLINE Mask Decided(T x, T y, T bound, T& nearest)
     {
         const T low = x + (y - bound), high = x + (y + bound);
         nearest = low;
-        return low == high && bound >= smallest * reach && Ops::Abs(high) <= DBL_MAX;
+        return high - low == 0.0 && bound >= smallest * reach;
     }
 
     // Whether x + y, x the double nearest to it, lies exactly halfway between two doubles
