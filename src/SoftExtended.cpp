@@ -123,13 +123,25 @@ int LeadingZeros(uint64_t x)  // x != 0
 #endif
 }
 
-// The significand shifted right by 1 to 63 places, rounded to nearest even.
+// -1, 0 or 1 as a is below, equal to or above b.
+int Compare(uint64_t a, uint64_t b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// The one rounding to nearest, ties to even, that every operation ends in: `kept`, the bits
+// above the rounding point, and `beyond`, how what lies below it compares with half of the
+// last place kept (Compare's answer). A carry out of `kept` is the caller's.
+uint64_t Nearest(uint64_t kept, int beyond)
+{
+    return kept + (beyond > 0 || (beyond == 0 && (kept & 1) != 0) ? 1 : 0);
+}
+
+// The significand shifted right by 1 to 63 places, rounded.
 uint64_t ShiftRounded(uint64_t significand, int shift)
 {
-    const uint64_t kept = significand >> shift;
     const uint64_t rest = significand & ((uint64_t(1) << shift) - 1);
-    const uint64_t half = uint64_t(1) << (shift - 1);
-    return kept + (rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0);
+    return Nearest(significand >> shift, Compare(rest, uint64_t(1) << (shift - 1)));
 }
 
 SoftExtended Make(bool negative, int32_t exponent, uint64_t significand)
@@ -166,19 +178,24 @@ bool IsZero(const SoftExtended& x)
     return x.exponent != SoftExtended::specialExponent && x.significand == 0;
 }
 
-// Rounds a value whose leading bit is bit 126 of `bits` (the rest below it, with any bits
-// lost before folded into bit 0) to a 64-bit significand.
-SoftExtended Round(bool negative, int32_t exponent, U128 bits)
+// A 64-bit significand, rounded, with its carry, which is rare, moved into the exponent.
+SoftExtended Rounded(bool negative, int32_t exponent, uint64_t kept, int beyond)
 {
-    uint64_t kept = bits.high << 1 | bits.low >> 63;
-    const uint64_t rest = bits.low & ((uint64_t(1) << 63) - 1);
-    const uint64_t half = uint64_t(1) << 62;
-    kept += rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0;
-    if (kept == 0) {  // carried out of the significand: rare
+    kept = Nearest(kept, beyond);
+    if (kept == 0) {
         kept = uint64_t(1) << 63;
         ++exponent;
     }
     return Make(negative, exponent, kept);
+}
+
+// Rounds a value whose leading bit is bit 126 of `bits` (the rest below it, with any bits
+// lost before folded into bit 0) to a 64-bit significand.
+SoftExtended Round(bool negative, int32_t exponent, U128 bits)
+{
+    const uint64_t rest = bits.low & ((uint64_t(1) << 63) - 1);
+    return Rounded(negative, exponent, bits.high << 1 | bits.low >> 63,
+                   Compare(rest, uint64_t(1) << 62));
 }
 
 // The significand with its leading bit at bit 126.
@@ -271,9 +288,9 @@ SoftExtended::operator double() const
     }
     // Below 2^-1022 the double has fewer bits, so the rounding happens further up.
     const int bits = exponent + 1075;
-    if (bits <= 0) {
-        const bool aboveHalfTheLeast = bits == 0 && significand > uint64_t(1) << 63;
-        return FromBits(sign | (aboveHalfTheLeast ? 1 : 0));
+    if (bits <= 0) {  // at most half the least double, which is then 2^63 here
+        const int beyond = bits == 0 ? Compare(significand, uint64_t(1) << 63) : -1;
+        return FromBits(sign | Nearest(0, beyond));
     }
     // A carry makes the least normal double, as it should.
     return FromBits(sign | ShiftRounded(significand, 64 - bits));
@@ -334,14 +351,9 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
     const U128 dividend = smaller ? U128{a.significand, 0} : At126(a.significand);
     uint64_t quotient, remainder;
     Divide(dividend, b.significand, quotient, remainder);
-    int32_t exponent = a.exponent - b.exponent - (smaller ? 1 : 0);
-    const uint64_t beyondHalf = b.significand - remainder;  // compared with the remainder
-    quotient += remainder > beyondHalf || (remainder == beyondHalf && (quotient & 1) != 0) ? 1 : 0;
-    if (quotient == 0) {  // carried out of the significand: rare
-        quotient = uint64_t(1) << 63;
-        ++exponent;
-    }
-    return Make(a.negative != b.negative, exponent, quotient);
+    // The remainder against half the divisor, as twice the remainder against the divisor.
+    return Rounded(a.negative != b.negative, a.exponent - b.exponent - (smaller ? 1 : 0),
+                   quotient, Compare(remainder, b.significand - remainder));
 }
 
 SoftExtended sqrt(const SoftExtended& x)
@@ -372,15 +384,9 @@ SoftExtended sqrt(const SoftExtended& x)
             root |= 1;
         }
     }
-    // The root is never halfway between two integers; it rounds up when the remainder
-    // exceeds the root.
-    uint64_t significand = root;
-    int32_t exponent = half + 63;
-    if (Less(U128{0, root}, remainder) && ++significand == 0) {
-        significand = uint64_t(1) << 63;
-        ++exponent;
-    }
-    return Make(false, exponent, significand);
+    // The root is never halfway between two integers: x lies beyond root + 1/2 when the
+    // remainder, x − root², exceeds the root.
+    return Rounded(false, half + 63, root, Less(U128{0, root}, remainder) ? 1 : -1);
 }
 
 bool SoftExtended::Less(const SoftExtended& a, const SoftExtended& b)
