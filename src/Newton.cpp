@@ -36,3 +36,9 @@ Color Shade(Color color, int steps)
     const double m = shades[steps];
     return Color(uint8_t(color.r * m), uint8_t(color.g * m), uint8_t(color.b * m), color.a);
 }
+
+void DrawRowOnePixelAtATime(int y, PixelSink sink)
+{
+    for (int x = 0; x < pictureWidth; ++x)
+        sink(x, y, NewtonColor(PlanePoint(x, y)));
+}

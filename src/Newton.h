@@ -22,6 +22,11 @@ Complex PlanePoint(int x, int y);
 // A root's colour after the given number of steps, 1 to maxSteps.
 Color Shade(Color color, int steps);
 
+// Where each pixel's colour goes as soon as it is known, as a row is drawn.
+using PixelSink = void (*)(int x, int y, Color color);
+// Row y one pixel at a time, on the build's arithmetic, each pixel to the sink.
+void DrawRowOnePixelAtATime(int y, PixelSink sink);
+
 // The polynomial, its derivative and the pixel procedure are generic in the arithmetic only,
 // so that the benchmarks can time the software arithmetic beside the x87's, and so that the
 // polynomial serves the lane arithmetic too (NewtonLanes.h).

@@ -2,7 +2,6 @@
 
 #include "LaneArithmetic.h"
 #include "Newton.h"
-#include "Paths.h"
 
 // Row y with one pixel in each lane of A, the lane arithmetic: every lane takes Newton steps
 // through f and df, as NewtonColor does; a lane whose pixel has settled, or has made its

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Color.h"
-
-// Where each pixel's colour goes as soon as it is known.
-using PixelSink = void (*)(int x, int y, Color color);
+#include "Newton.h"
 
 // A way to compute a row of the picture, every one exact: one pixel at a time, or one in each
 // lane of the processor's vector unit.
