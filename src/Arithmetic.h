@@ -44,7 +44,7 @@ constexpr bool HasTheOperations =
 static_assert(HasTheOperations<X87Arithmetic>);
 
 // The build's arithmetic: the x87 where long double is its format.
-#if QUORVEX_SOFT_EXTENDED || LDBL_MANT_DIG != 64
+#if QUORVEX_SOFTWARE_ARITHMETIC || LDBL_MANT_DIG != 64
 #include "SoftArithmetic.h"
 static_assert(HasTheOperations<SoftArithmetic>);
 using Arithmetic = SoftArithmetic;

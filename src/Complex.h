@@ -3,7 +3,6 @@
 #include "Arithmetic.h"
 #include "Inline.h"
 
-#include <cfloat>
 #include <cmath>
 
 // Generic in its arithmetic only, so that the software arithmetic can be checked against the

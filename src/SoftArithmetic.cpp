@@ -14,17 +14,17 @@ bool Exact(double a, double b, double product, double error)
 
 double SoftArithmetic::ExactSum(double a, double b)
 {
-    return double(SoftExtended(a) + b);
+    return double(ExactExtended(a) + b);
 }
 
 double SoftArithmetic::ExactProduct(double a, double b)
 {
-    return double(SoftExtended(a) * b);
+    return double(ExactExtended(a) * b);
 }
 
 double SoftArithmetic::ExactQuotient(double a, double b)
 {
-    return double(SoftExtended(a) / b);
+    return double(ExactExtended(a) / b);
 }
 
 double SoftArithmetic::ExactDotProduct(double a, double b, double c, double d)
@@ -40,17 +40,17 @@ double SoftArithmetic::ExactDotProduct(double a, double b, double c, double d)
     TwoSum(p, q, sum, sumError);
     if (sum == 0 && sumError == 0 && pError + qError == 0 && std::abs(p) >= smallest)
         return sum;
-    return double(SoftExtended(a) * b + SoftExtended(c) * d);
+    return double(ExactExtended(a) * b + ExactExtended(c) * d);
 }
 
 double SoftArithmetic::ExactDotQuotient(double a, double b, double c, double d, Squared n)
 {
-    return double((SoftExtended(a) * b + SoftExtended(c) * d) / SoftExtended(n));
+    return double((ExactExtended(a) * b + ExactExtended(c) * d) / ExactExtended(n));
 }
 
 bool SoftArithmetic::ExactLess(Squared n, double x)
 {
-    return SoftExtended(n) < SoftExtended(x);
+    return ExactExtended(n) < ExactExtended(x);
 }
 
 bool SoftArithmetic::ExactSquaredDistanceBelow(double a, double b, double c, double d, double x)

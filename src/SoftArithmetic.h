@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ExactExtended.h"
 #include "FastPath.h"
-#include "SoftExtended.h"
 
 // Whether the target has a fused multiply-add in hardware, as its compiler says: GCC says so
 // with FP_FAST_FMA, Clang only by the target's features. Elsewhere std::fma would be a slow
@@ -13,10 +13,10 @@
 #endif
 
 // The x87's arithmetic on hardware doubles, for platforms without it: FastPath on one double,
-// and where it cannot tell, the same formulas evaluated exactly, by SoftExtended.
+// and where it cannot tell, the same formulas evaluated exactly, by ExactExtended.
 struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
     using Value = double;
-    using Wide = SoftExtended;
+    using Wide = ExactExtended;
     static constexpr bool hardwareFma = QUORVEX_HARDWARE_FMA;
     struct Precision {};  // nothing to hold: doubles are doubles
 
@@ -26,11 +26,11 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
         double re;
         double im;
 
-        explicit operator SoftExtended() const
+        explicit operator ExactExtended() const
         {
-            return SoftExtended(re) * re + SoftExtended(im) * im;
+            return ExactExtended(re) * re + ExactExtended(im) * im;
         }
-        friend SoftExtended sqrt(const Squared& n) { return sqrt(SoftExtended(n)); }
+        friend ExactExtended sqrt(const Squared& n) { return sqrt(ExactExtended(n)); }
         friend bool operator<(const Squared& n, double x);
     };
 

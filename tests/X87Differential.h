@@ -19,11 +19,11 @@ using Hard = long double;
 using HardComplex = BasicComplex<X87Arithmetic>;
 using SoftComplex = BasicComplex<SoftArithmetic>;
 
-inline Hard ToHard(const SoftExtended& x)
+inline Hard ToHard(const ExactExtended& x)
 {
     if (x.IsNaN())
         return std::numeric_limits<Hard>::quiet_NaN();
-    if (x.exponent == SoftExtended::specialExponent)
+    if (x.exponent == ExactExtended::specialExponent)
         return x.negative ? -HUGE_VALL : HUGE_VALL;
     const Hard magnitude =
         x.significand == 0 ? 0.0L : std::ldexp(Hard(x.significand), x.exponent - 63);

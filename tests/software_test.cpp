@@ -110,17 +110,17 @@ private:
     }
 };
 
-TEST(SoftExtended, OperationsMatchTheX87)
+TEST(ExactExtended, OperationsMatchTheX87)
 {
     Operands operands(20261222);
     Mismatches mismatches;
     for (int i = 0; i < 2000000; ++i) {
         double a, b;
         operands.Pair(i, a, b);
-        const SoftExtended sa(a), sb(b);
+        const ExactExtended sa(a), sb(b);
         const Hard ha = a, hb = b;
 
-        const SoftExtended soft[] = {sa + sb, sa - sb, sa * sb, sa / sb, sqrt(sa)};
+        const ExactExtended soft[] = {sa + sb, sa - sb, sa * sb, sa / sb, sqrt(sa)};
         const Hard hard[] = {ha + hb, ha - hb, ha * hb, ha / hb, std::sqrt(ha)};
         const char* names[] = {"sum", "difference", "product", "quotient", "square root"};
         for (int k = 0; k < 5; ++k) {
@@ -131,7 +131,7 @@ TEST(SoftExtended, OperationsMatchTheX87)
         }
 
         // Two roundings in a row, and results outside the double range rounded back.
-        const SoftExtended sp = sa * sb * sa;
+        const ExactExtended sp = sa * sb * sa;
         const Hard hp = ha * hb * ha;
         mismatches.Check(Same(ToHard(sp), hp), "cubic product", a, b, ToHard(sp), hp);
         mismatches.Check(Same(double(sp), double(hp)), "cubic product to double", a, b,
@@ -149,7 +149,7 @@ TEST(SoftExtended, OperationsMatchTheX87)
 // (2^21 + 1)(2^42 − 2^21 + 1) = 2^63 + 1: a product whose lowest bit falls off when it is
 // added to a value 64 to 67 binary places larger, and decides a rounding that would
 // otherwise be a tie.
-TEST(SoftExtended, BitsShiftedOutStillDecideTheRounding)
+TEST(ExactExtended, BitsShiftedOutStillDecideTheRounding)
 {
     const double y1 = 0x1p21 + 1, y2 = 0x1p42 - 0x1p21 + 1;
     std::mt19937_64 random(5);
@@ -157,8 +157,8 @@ TEST(SoftExtended, BitsShiftedOutStillDecideTheRounding)
     for (int i = 0; i < 100000; ++i) {
         const double x = std::ldexp(double(random() >> 11 | uint64_t(1) << 52), 63 + 64 + int(random() % 4) - 52) *
                          (random() & 1 ? -1 : 1);
-        const SoftExtended soft[] = {SoftExtended(x) + SoftExtended(y1) * y2,
-                                     SoftExtended(x) - SoftExtended(y1) * y2};
+        const ExactExtended soft[] = {ExactExtended(x) + ExactExtended(y1) * y2,
+                                     ExactExtended(x) - ExactExtended(y1) * y2};
         const Hard hard[] = {Hard(x) + Hard(y1) * y2, Hard(x) - Hard(y1) * y2};
         for (int k = 0; k < 2; ++k)
             mismatches.Check(Same(ToHard(soft[k]), hard[k]), k == 0 ? "sum" : "difference", x,
@@ -171,7 +171,7 @@ TEST(SoftExtended, BitsShiftedOutStillDecideTheRounding)
 // the x87 rounds once, and, beside them, one bit too many.
 const double scales[] = {15, 60, 8, -0x1.ffcp5, 0x1p-1074, -0.0, HUGE_VAL, NAN, 0x1.ffep5, -0x1.001p-3};
 
-TEST(SoftExtended, ComplexFormulasMatchTheX87)
+TEST(ExactExtended, ComplexFormulasMatchTheX87)
 {
     Operands operands(4713);
     Mismatches mismatches;
@@ -194,7 +194,7 @@ TEST(SoftExtended, ComplexFormulasMatchTheX87)
         check("scaling by few bits", a, b, sx * scale, hx * scale);
         check("division by a real", a, b, sx / c, hx / c);
         check("conjugate", a, b, sx.Conj(), hx.Conj());
-        const Hard norm = ToHard(SoftExtended(sx.Norm()));
+        const Hard norm = ToHard(ExactExtended(sx.Norm()));
         mismatches.Check(Same(norm, hx.Norm()), "norm", a, b, norm, hx.Norm());
         mismatches.Check(Same(ToHard(sx.Abs()), hx.Abs()), "abs", a, b, ToHard(sx.Abs()),
                          hx.Abs());

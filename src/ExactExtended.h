@@ -5,12 +5,12 @@
 
 // Binary floating point with a 64-bit significand, rounding to nearest even: the arithmetic
 // of the x87 extended format, in software: standard C++, and the compiler's 128-bit integers
-// where it has them (SoftExtended.cpp). It is exact, and slow:
+// where it has them (ExactExtended.cpp). It is exact, and slow:
 // the software arithmetic of Complex hands it only the rare results that hardware doubles
 // cannot decide. The exponent is wide, so nothing that Complex computes from doubles
 // overflows or underflows before it is rounded back to double, just as in the x87 format.
 // Zeros and their signs, infinities and NaN behave as the x87 makes them.
-class SoftExtended {
+class ExactExtended {
 public:
     // value = (-1)^negative · significand · 2^(exponent − 63). A finite nonzero value has
     // the top bit of its significand set; zero has significand 0, and infinity and NaN have
@@ -21,48 +21,48 @@ public:
 
     static constexpr int32_t specialExponent = INT32_MAX;
 
-    SoftExtended() = default;
-    SoftExtended(double x);  // exact
+    ExactExtended() = default;
+    ExactExtended(double x);  // exact
     explicit operator double() const;  // rounded to nearest even, once
 
     bool IsFiniteNonzero() const { return significand >> 63 != 0; }
     bool IsNaN() const { return exponent == specialExponent && significand != 0; }
 
-    SoftExtended operator-() const
+    ExactExtended operator-() const
     {
-        SoftExtended x = *this;
+        ExactExtended x = *this;
         x.negative = !x.negative;
         return x;
     }
 
-    friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b)
+    friend ExactExtended operator+(const ExactExtended& a, const ExactExtended& b)
     {
         return Add(a, b, b.negative);
     }
 
-    friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b)
+    friend ExactExtended operator-(const ExactExtended& a, const ExactExtended& b)
     {
         return Add(a, b, !b.negative);
     }
 
-    friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b);
-    friend SoftExtended operator/(const SoftExtended& a, const SoftExtended& b);
-    friend SoftExtended sqrt(const SoftExtended& x);
+    friend ExactExtended operator*(const ExactExtended& a, const ExactExtended& b);
+    friend ExactExtended operator/(const ExactExtended& a, const ExactExtended& b);
+    friend ExactExtended sqrt(const ExactExtended& x);
 
-    friend bool operator<(const SoftExtended& a, const SoftExtended& b) { return Less(a, b); }
-    friend bool operator>(const SoftExtended& a, const SoftExtended& b) { return Less(b, a); }
-    friend bool operator<=(const SoftExtended& a, const SoftExtended& b)
+    friend bool operator<(const ExactExtended& a, const ExactExtended& b) { return Less(a, b); }
+    friend bool operator>(const ExactExtended& a, const ExactExtended& b) { return Less(b, a); }
+    friend bool operator<=(const ExactExtended& a, const ExactExtended& b)
     {
         return !a.IsNaN() && !b.IsNaN() && !Less(b, a);
     }
-    friend bool operator>=(const SoftExtended& a, const SoftExtended& b) { return b <= a; }
-    friend bool operator==(const SoftExtended& a, const SoftExtended& b)
+    friend bool operator>=(const ExactExtended& a, const ExactExtended& b) { return b <= a; }
+    friend bool operator==(const ExactExtended& a, const ExactExtended& b)
     {
         return a <= b && b <= a;
     }
-    friend bool operator!=(const SoftExtended& a, const SoftExtended& b) { return !(a == b); }
+    friend bool operator!=(const ExactExtended& a, const ExactExtended& b) { return !(a == b); }
 
 private:
-    static SoftExtended Add(const SoftExtended& a, const SoftExtended& b, bool bNegative);
-    static bool Less(const SoftExtended& a, const SoftExtended& b);
+    static ExactExtended Add(const ExactExtended& a, const ExactExtended& b, bool bNegative);
+    static bool Less(const ExactExtended& a, const ExactExtended& b);
 };

@@ -1,4 +1,4 @@
-#include "SoftExtended.h"
+#include "ExactExtended.h"
 
 // Where the compiler has 128-bit integers (GCC and Clang on 64-bit targets), they and its
 // count of leading zeros do in an instruction or a call what the standard C++ below does in
@@ -144,42 +144,42 @@ uint64_t ShiftRounded(uint64_t significand, int shift)
     return Nearest(significand >> shift, Compare(rest, uint64_t(1) << (shift - 1)));
 }
 
-SoftExtended Make(bool negative, int32_t exponent, uint64_t significand)
+ExactExtended Make(bool negative, int32_t exponent, uint64_t significand)
 {
-    SoftExtended x;
+    ExactExtended x;
     x.negative = negative;
     x.exponent = exponent;
     x.significand = significand;
     return x;
 }
 
-SoftExtended NaN()
+ExactExtended NaN()
 {
-    return Make(false, SoftExtended::specialExponent, 1);
+    return Make(false, ExactExtended::specialExponent, 1);
 }
 
-SoftExtended Infinity(bool negative)
+ExactExtended Infinity(bool negative)
 {
-    return Make(negative, SoftExtended::specialExponent, 0);
+    return Make(negative, ExactExtended::specialExponent, 0);
 }
 
-SoftExtended Zero(bool negative)
+ExactExtended Zero(bool negative)
 {
     return Make(negative, 0, 0);
 }
 
-bool IsInfinity(const SoftExtended& x)
+bool IsInfinity(const ExactExtended& x)
 {
-    return x.exponent == SoftExtended::specialExponent && x.significand == 0;
+    return x.exponent == ExactExtended::specialExponent && x.significand == 0;
 }
 
-bool IsZero(const SoftExtended& x)
+bool IsZero(const ExactExtended& x)
 {
-    return x.exponent != SoftExtended::specialExponent && x.significand == 0;
+    return x.exponent != ExactExtended::specialExponent && x.significand == 0;
 }
 
 // A 64-bit significand, rounded, with its carry, which is rare, moved into the exponent.
-SoftExtended Rounded(bool negative, int32_t exponent, uint64_t kept, int beyond)
+ExactExtended Rounded(bool negative, int32_t exponent, uint64_t kept, int beyond)
 {
     kept = Nearest(kept, beyond);
     if (kept == 0) {
@@ -191,7 +191,7 @@ SoftExtended Rounded(bool negative, int32_t exponent, uint64_t kept, int beyond)
 
 // Rounds a value whose leading bit is bit 126 of `bits` (the rest below it, with any bits
 // lost before folded into bit 0) to a 64-bit significand.
-SoftExtended Round(bool negative, int32_t exponent, U128 bits)
+ExactExtended Round(bool negative, int32_t exponent, U128 bits)
 {
     const uint64_t rest = bits.low & ((uint64_t(1) << 63) - 1);
     return Rounded(negative, exponent, bits.high << 1 | bits.low >> 63,
@@ -211,7 +211,7 @@ double FromBits(uint64_t bits)
     return x;
 }
 
-SoftExtended AddSpecial(const SoftExtended& a, const SoftExtended& b, bool bNegative)
+ExactExtended AddSpecial(const ExactExtended& a, const ExactExtended& b, bool bNegative)
 {
     if (a.IsNaN() || b.IsNaN())
         return NaN();
@@ -226,7 +226,7 @@ SoftExtended AddSpecial(const SoftExtended& a, const SoftExtended& b, bool bNega
     return a;
 }
 
-SoftExtended MultiplySpecial(const SoftExtended& a, const SoftExtended& b)
+ExactExtended MultiplySpecial(const ExactExtended& a, const ExactExtended& b)
 {
     const bool negative = a.negative != b.negative;
     if (a.IsNaN() || b.IsNaN())
@@ -236,7 +236,7 @@ SoftExtended MultiplySpecial(const SoftExtended& a, const SoftExtended& b)
     return Zero(negative);
 }
 
-SoftExtended DivideSpecial(const SoftExtended& a, const SoftExtended& b)
+ExactExtended DivideSpecial(const ExactExtended& a, const ExactExtended& b)
 {
     const bool negative = a.negative != b.negative;
     if (a.IsNaN() || b.IsNaN())
@@ -252,7 +252,7 @@ SoftExtended DivideSpecial(const SoftExtended& a, const SoftExtended& b)
 
 }  // namespace
 
-SoftExtended::SoftExtended(double x)
+ExactExtended::ExactExtended(double x)
 {
     uint64_t bits;
     memcpy(&bits, &x, sizeof bits);
@@ -272,7 +272,7 @@ SoftExtended::SoftExtended(double x)
     }
 }
 
-SoftExtended::operator double() const
+ExactExtended::operator double() const
 {
     const uint64_t sign = uint64_t(negative) << 63;
     if (exponent == specialExponent)
@@ -296,15 +296,15 @@ SoftExtended::operator double() const
     return FromBits(sign | ShiftRounded(significand, 64 - bits));
 }
 
-SoftExtended SoftExtended::Add(const SoftExtended& a, const SoftExtended& b, bool bNegative)
+ExactExtended ExactExtended::Add(const ExactExtended& a, const ExactExtended& b, bool bNegative)
 {
     if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
         return AddSpecial(a, b, bNegative);
     // Order by magnitude, so that a difference is never negative.
     const bool aLarger = a.exponent > b.exponent ||
                          (a.exponent == b.exponent && a.significand >= b.significand);
-    const SoftExtended& large = aLarger ? a : b;
-    const SoftExtended& small = aLarger ? b : a;
+    const ExactExtended& large = aLarger ? a : b;
+    const ExactExtended& small = aLarger ? b : a;
     const bool largeNegative = aLarger ? a.negative : bNegative;
     const bool smallNegative = aLarger ? bNegative : a.negative;
 
@@ -330,7 +330,7 @@ SoftExtended SoftExtended::Add(const SoftExtended& a, const SoftExtended& b, boo
     return Round(largeNegative, exponent, sum);
 }
 
-SoftExtended operator*(const SoftExtended& a, const SoftExtended& b)
+ExactExtended operator*(const ExactExtended& a, const ExactExtended& b)
 {
     if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
         return MultiplySpecial(a, b);
@@ -341,7 +341,7 @@ SoftExtended operator*(const SoftExtended& a, const SoftExtended& b)
                  ShiftRightSticky(product, uint32_t(top)));
 }
 
-SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
+ExactExtended operator/(const ExactExtended& a, const ExactExtended& b)
 {
     if (!a.IsFiniteNonzero() || !b.IsFiniteNonzero())
         return DivideSpecial(a, b);
@@ -356,7 +356,7 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b)
                    quotient, Compare(remainder, b.significand - remainder));
 }
 
-SoftExtended sqrt(const SoftExtended& x)
+ExactExtended sqrt(const ExactExtended& x)
 {
     if (x.IsNaN() || IsZero(x))
         return x;
@@ -389,14 +389,14 @@ SoftExtended sqrt(const SoftExtended& x)
     return Rounded(false, half + 63, root, Less(U128{0, root}, remainder) ? 1 : -1);
 }
 
-bool SoftExtended::Less(const SoftExtended& a, const SoftExtended& b)
+bool ExactExtended::Less(const ExactExtended& a, const ExactExtended& b)
 {
     if (a.IsNaN() || b.IsNaN() || (IsZero(a) && IsZero(b)))
         return false;
     if (a.negative != b.negative)
         return a.negative;
     // Same sign: compare magnitudes, zero below every finite value and infinity above.
-    auto rank = [](const SoftExtended& x) { return IsZero(x) ? 0 : IsInfinity(x) ? 2 : 1; };
+    auto rank = [](const ExactExtended& x) { return IsZero(x) ? 0 : IsInfinity(x) ? 2 : 1; };
     bool smaller;
     if (rank(a) != rank(b))
         smaller = rank(a) < rank(b);
