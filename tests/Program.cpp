@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include <fstream>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -35,4 +37,14 @@ std::vector<std::string> Program::Probed(const std::string& trace) const
     const char* probe = getenv("QUORVEX_PROBE") != nullptr ? getenv("QUORVEX_PROBE") : SDL_PROBE;
     return {(IsEmulated() ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + std::string(probe),
             "PROBE_TRACE=" + trace};
+}
+
+std::string DesktopEntry(const std::string& key)
+{
+    std::ifstream entry(QUORVEX_DESKTOP_ENTRY);
+    for (std::string line; std::getline(entry, line);) {
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return line.substr(key.size() + 1);
+    }
+    return "";
 }

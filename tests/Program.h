@@ -21,3 +21,6 @@ struct Program {
     // build's, in the emulated program rather than in its emulator.
     std::vector<std::string> Probed(const std::string& trace) const;
 };
+
+// The value of a key in the desktop entry that Quorvex installs, or "" where it has none.
+std::string DesktopEntry(const std::string& key);

@@ -257,6 +257,26 @@ TEST_F(WaylandTest, ShowsTheReferencePictureAtTheTopLeftOfItsTiledWindow)
     EXPECT_EQ(running.Wait(10s), 0);
 }
 
+// The compositor's application id of the window is the desktop entry's StartupWMClass, by
+// which a desktop matches the window with the entry.
+TEST_F(WaylandTest, ItsApplicationIdIsTheDesktopEntrysStartupWMClass)
+{
+    Process running = Start();
+    ASSERT_TRUE(WaitForFirstRow(running)) << "no window showed the reference's first row";
+    const auto [taken, tree] = Sway({"-t", "get_tree"});
+    ASSERT_TRUE(taken) << tree;
+    std::vector<std::string> ids;
+    const std::string key = "\"app_id\": \"";
+    for (size_t at = tree.find(key); at != std::string::npos; at = tree.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        ids.push_back(tree.substr(start, tree.find('"', start) - start));
+    }
+    EXPECT_NE(DesktopEntry("StartupWMClass"), "");
+    EXPECT_EQ(ids, std::vector<std::string>{DesktopEntry("StartupWMClass")});
+    AskToClose();
+    EXPECT_EQ(running.Wait(10s), 0);
+}
+
 TEST_F(WaylandTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
 {
     Process running = Start();

@@ -346,6 +346,25 @@ TEST_F(WindowTest, ShowsTheReferencePictureUntilClosed)
     CloseAndExpectStatusZero(program, window);
 }
 
+// The desktop entry names the window's class, by which a desktop matches the window with the
+// entry, and shows the entry's name and icon for it.
+TEST_F(WindowTest, ItsClassIsTheDesktopEntrysStartupWMClass)
+{
+    if (UnderTest().IsWindows())
+        GTEST_SKIP() << "a desktop entry is Linux's; Wine names the window after the .exe";
+    Process program(Command(), Environment());
+    const Window window = WaitForWindow(program);
+    ASSERT_NE(window, 0u);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x, window, &hint));
+    const std::string kind = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_NE(DesktopEntry("StartupWMClass"), "");
+    EXPECT_EQ(kind, DesktopEntry("StartupWMClass"));
+    CloseAndExpectStatusZero(program, window);
+}
+
 // Rows appear as they are finished, and each present shows every row finished so far.
 TEST_F(WindowTest, WhileItDrawsItShowsWholeRowsFromTheTopAndBlackBelow)
 {
