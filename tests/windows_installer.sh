@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: it installs silently into Program
 # Files, with its shortcut in the Start menu and its entry among the uninstallable programs;
-# the program it installed draws the exact picture in a window and closes with status 0
-# (DRIVERS, a native build's window tests, watch it); and it uninstalls silently, leaving no
+# the program it installed draws the exact picture in a window, at 150 % of the display's
+# scale, and closes with status 0 (DRIVERS, a native build's window tests, watch it); and it uninstalls silently, leaving no
 # file and no registry key of Quorvex's. Usage: windows_installer.sh INSTALLER DRIVERS
 set -euo pipefail
 installer=$(realpath "$1") drivers=$2
@@ -29,6 +29,9 @@ for value in 'DisplayName +REG_SZ +Quorvex$' 'DisplayVersion +REG_SZ +1\.0\.0$' 
     grep -Eq "$value" <<<"$listed" || fail "has no $value in its uninstall entry: $listed"
 done
 
+# At 150 % of the display's scale, as many laptops have it, the window's 1280 × 720 pixels
+# must still be the display's own, and show the picture exactly.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
 QUORVEX_PROGRAM="$folder/quorvex.exe" QUORVEX_RUNNER=$(command -v wine) \
     "$drivers/tests/window_tests" --gtest_filter='WindowTest.ShowsTheReferencePictureUntilClosed'
 
