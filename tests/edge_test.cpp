@@ -237,16 +237,26 @@ TYPED_TEST(EdgesInLanes, EachLaneMatchesTheX87)
         V a[5] = {0, 0, 0, 0, 0}, b[5] = {0, 0, 0, 0, 0}, c[2] = {0, 0}, d[2] = {0, 0};
         V nRe(0), nIm(0);
         double tolerance, c2, d2;  // one tolerance and one root for every lane
-        operands.RootTest(a[4].v[0], b[4].v[0], c2, d2, tolerance);
+        double x[5], y[5], z[2], w[2], nx, ny;  // a lane's operands: a lane binds no reference
+        operands.RootTest(x[4], y[4], c2, d2, tolerance);
         tolerance = std::max(tolerance, SoftArithmetic::smallest);  // as the lanes ask
         for (int k = 0; k < N; ++k) {
-            a[0].v[k] = operands.Sum(b[0].v[k]);
-            a[1].v[k] = operands.Product(b[1].v[k]);
-            operands.DotProduct(a[2].v[k], b[2].v[k], c[0].v[k], d[0].v[k]);
-            operands.DotQuotient(a[3].v[k], b[3].v[k], c[1].v[k], d[1].v[k], nRe.v[k],
-                                 nIm.v[k]);
+            x[0] = operands.Sum(y[0]);
+            x[1] = operands.Product(y[1]);
+            operands.DotProduct(x[2], y[2], z[0], w[0]);
+            operands.DotQuotient(x[3], y[3], z[1], w[1], nx, ny);
             if (k > 0)
-                operands.Around(c2, d2, operands.Scale(), a[4].v[k], b[4].v[k]);
+                operands.Around(c2, d2, operands.Scale(), x[4], y[4]);
+            for (int j = 0; j < 5; ++j) {
+                a[j].v[k] = x[j];
+                b[j].v[k] = y[j];
+            }
+            for (int j = 0; j < 2; ++j) {
+                c[j].v[k] = z[j];
+                d[j].v[k] = w[j];
+            }
+            nRe.v[k] = nx;
+            nIm.v[k] = ny;
         }
         const double scale = scales[i % std::size(scales)];
         const V sum = L::Sum(a[0], b[0]), product = L::Product(a[1], b[1]),
