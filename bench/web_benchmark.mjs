@@ -1,10 +1,11 @@
 // The time from navigation to the whole picture on a first visit, in a newly started browser
 // with nothing of the site cached: Chromium, Firefox ESR and WebKitGTK, and WebKitGTK without
-// SIMD128, which takes the program that computes one pixel at a time; beside the native
-// program's whole run under the same X server, in one run, the median of three each. The page
-// marks the moment its program has started, loaded and compiled, as "quorvex-started", and
-// the moment it has drawn the last row as "quorvex-drawn". Then what the first visit fetched,
-// file by file, raw and gzipped as a static host serves it.
+// SIMD128, which takes the program that computes one pixel at a time. Alternately with each
+// visit, a visit to display-work.html, which makes only the browser's part of the same work;
+// and the native program's whole run under the same X server. The median of three each. The
+// page marks the moment its program has started, loaded and compiled, as "quorvex-started",
+// and the moment it has drawn the last row as "quorvex-drawn". Then what the first visit
+// fetched, file by file, raw and gzipped as a static host serves it.
 // Usage: node bench/web_benchmark.mjs SITE RUN_BENCHMARK   (under Xvfb)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -16,46 +17,60 @@ import { serve } from "../tests/web/site.mjs";
 
 const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(name));
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-// When the program started, loaded and compiled, and when it had drawn the picture.
-const marks = () => {
-    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
-    return at("quorvex-drawn") === undefined ? null
-                                             : [at("quorvex-started"), at("quorvex-drawn")];
-};
+// When each of the page's marks was set, once the last of them is.
+const marks = (names) => `() => {
+    const at = ${JSON.stringify(names)}.map((name) => performance.getEntriesByName(name)[0]?.startTime);
+    return at.at(-1) === undefined ? null : at;
+}`;
 
 const [native] = JSON.parse(execFileSync(runBenchmark, ["--benchmark_format=json"])).benchmarks;
 const nativeSeconds = native.real_time / 1000;
 console.log(`The whole picture, from the start to the last row (median of three):`);
 console.log(`  the native program under X                 ${nativeSeconds.toFixed(2)} s`);
 
+// A visit to Quorvex's page, or to the page of its display work alone, in a newly started
+// browser: the seconds to each of its marks.
+async function visit(engine, options, page, names) {
+    const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
+    const browser = await launch(engine, options);
+    const server = await serve(site, { "display-work.html": () => displayPage });
+    try {
+        await browser.open(`${server.origin}/${page}`, 1400, 900);
+        const at = await waitFor(() => browser.run(marks(names)), 120);
+        if (at === null)
+            throw new Error(`${page} was not drawn within two minutes`);
+        await sleep(1000);  // for the service worker to keep the site
+        return { seconds: at.map((ms) => ms / 1000), requested: [...server.requested] };
+    } finally {
+        await server.close();
+        await browser.close();
+    }
+}
+
 let firstVisit = null;
+console.log(`In each engine, Quorvex's page beside the same uploads, draws and turns alone:`);
 for (const [engine, name, options] of [["chromium", "Chromium", {}],
                                        ["firefox", "Firefox ESR", {}],
                                        ["webkit", "WebKitGTK", {}],
                                        ["webkit", "WebKitGTK without SIMD128", { simd: false }]]) {
     const seconds = [];
     const started = [];
-    for (let visit = 0; visit < 3; ++visit) {
-        const browser = await launch(engine, options);
-        const server = await serve(site);
-        try {
-            await browser.open(`${server.origin}/`, 1400, 900);
-            const at = await waitFor(() => browser.run(marks), 120);
-            if (at === null)
-                throw new Error(`${name} did not draw the picture within two minutes`);
-            started.push(at[0] / 1000);
-            seconds.push(at[1] / 1000);
-            await sleep(1000);  // for the service worker to keep the site
-            firstVisit ??= [...server.requested];
-        } finally {
-            await server.close();
-            await browser.close();
-        }
+    const display = [];
+    for (let run = 0; run < 3; ++run) {
+        const quorvex = await visit(engine, options, "", ["quorvex-started", "quorvex-drawn"]);
+        started.push(quorvex.seconds[0]);
+        seconds.push(quorvex.seconds[1]);
+        firstVisit ??= quorvex.requested;
+        display.push((await visit(engine, options, "display-work.html", ["display-drawn"]))
+                         .seconds[0]);
     }
     const time = median(seconds);
+    const alone = median(display);
     console.log(`  ${`${name}, from navigation`.padEnd(42)} ${time.toFixed(2)} s` +
                 `  (${(time / nativeSeconds).toFixed(2)}× the native run), of which loading` +
                 ` and compiling ${median(started).toFixed(2)} s`);
+    console.log(`  ${"  the display work alone".padEnd(42)} ${alone.toFixed(2)} s` +
+                `  (the page takes ${(time / alone).toFixed(2)}× that)`);
 }
 
 console.log("What Chromium's first visit fetched, raw and gzipped:");

@@ -11,3 +11,5 @@ const quorvexModule = typeof WebAssembly !== "object" ? null
 // Its WebAssembly: a file of its own, and for a page opened from the disk, which may load
 // scripts but not fetch files, a script that holds it in base64.
 const quorvexWasm = quorvexModule && quorvexModule.replace(/js$/, "wasm");
+// Where the service worker keeps the site, and the page what it has fetched of the program.
+const quorvexCache = "quorvex";

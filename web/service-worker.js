@@ -3,16 +3,19 @@
 // the first visit online, and the one kept from then on.
 "use strict";
 importScripts("module.js");
-const kept = "quorvex";
 // What a visit without the network needs: the program that this browser runs, not the other.
-// The page registers the worker once the program has arrived, so it is taken from the
-// browser's cache. The larger icons are kept once a browser asks for them.
+// The page registers the worker once it has kept the program that it fetched; the rest is
+// taken from the browser's cache where it has them. The larger icons are kept once a browser
+// asks for them.
 const site = ["./", "module.js", quorvexModule, quorvexWasm, "quorvex.png", "manifest.webmanifest"];
 
 self.addEventListener("install", (event) => {
-  const fromTheCache = site.map((file) => new Request(file, { cache: "force-cache" }));
-  event.waitUntil(caches.open(kept).then((cache) => cache.addAll(fromTheCache))
-                      .then(() => self.skipWaiting()));
+  const keepTheRest = async (cache) => {
+    const kept = await Promise.all(site.map((file) => cache.match(file)));
+    const rest = site.filter((file, i) => kept[i] === undefined);
+    await cache.addAll(rest.map((file) => new Request(file, { cache: "force-cache" })));
+  };
+  event.waitUntil(caches.open(quorvexCache).then(keepTheRest).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
@@ -24,7 +27,7 @@ self.addEventListener("fetch", (event) => {
   event.respondWith(fetch(request).then((response) => {
     if (response.ok) {
       const copy = response.clone();
-      event.waitUntil(caches.open(kept).then((cache) => cache.put(request, copy)));
+      event.waitUntil(caches.open(quorvexCache).then((cache) => cache.put(request, copy)));
     }
     return response;
   }, () => caches.match(request, { ignoreSearch: true })

@@ -90,9 +90,12 @@ const pageState = () => ({
     version: document.querySelector("meta[name=version]")?.content ?? "as built",
 });
 
-// The program that the page chose for this browser, as the script that it added.
-const chosen = () => [...document.scripts].map((script) => script.getAttribute("src"))
-    .find((src) => src?.startsWith("quorvex") && !src.endsWith(".wasm.js")) ?? null;
+// The program that the page chose for this browser: the script that it fetched, or that it
+// added from the disk.
+const chosen = () => [...performance.getEntriesByType("resource")
+                          .map((entry) => new URL(entry.name).pathname.split("/").pop()),
+                      ...[...document.scripts].map((script) => script.getAttribute("src"))]
+    .find((name) => /^quorvex.*\.js$/.test(name) && !name.endsWith(".wasm.js")) ?? null;
 
 // The page's state once `until` holds of it, or after `seconds`.
 async function stateOnce(browser, until, seconds) {
@@ -380,36 +383,40 @@ for (const engine of ["chromium", "firefox"]) {
 
 // A first visit: everything fetched until the picture is complete and the service worker
 // keeps the site, as a static host serves it, gzipped; the program's files once each. (The
-// page's icon may come twice: Chromium fetches it when it likes, through the service worker
-// too once that has taken the page. The weight counts each time.)
+// page, its script and its icon may come twice: a browser whose cache does not serve the
+// worker fetches them again for it, and Chromium fetches the icon when it likes, through the
+// worker too once that has taken the page. The weight counts each time.)
 const firstVisitBound = 300 * 1024;
-describe("chromium, a first visit", () => {
-    test(`fetches the program once, ${firstVisitBound / 1024} KB gzipped at most in all`,
-         () => using("chromium", async (browser) => {
-        const server = await serve(site, {});
-        try {
-            await browser.open(`${server.origin}/`, 1400, 900);
-            assertExact(await finalPicture(browser));
-            await browser.run(() => navigator.serviceWorker.ready.then(() => true));
-            await sleep(1000);
-        } finally {
-            await server.close();
-        }
-        const program = (name) => name.startsWith("quorvex") && !name.endsWith(".png");
-        const twice = server.requested.filter((name, i) => program(name) &&
-                                                         server.requested.indexOf(name) < i);
-        assert.deepEqual(twice, [], "fetched more than once");
-        let bytes = 0;
-        for (const name of server.requested) {
-            const file = fs.readFileSync(path.join(site, name));
-            const gzipped = zlib.gzipSync(file, { level: 9 }).length;
-            console.log(`first visit: ${name}, ${file.length} bytes, ${gzipped} gzipped`);
-            bytes += gzipped;
-        }
-        console.log(`first visit: ${bytes} bytes gzipped in all`);
-        assert.ok(bytes <= firstVisitBound, `${bytes} bytes gzipped`);
-    }));
-});
+for (const engine of ["chromium", "firefox", "webkit"]) {
+    describe(`${engine}, a first visit`, () => {
+        test(`fetches the program once, ${firstVisitBound / 1024} KB gzipped at most in all`,
+             () => using(engine, async (browser) => {
+            const server = await serve(site, {});
+            try {
+                await browser.open(`${server.origin}/`, 1400, 900);
+                assertExact(await finalPicture(browser));
+                await browser.run(() => navigator.serviceWorker.ready.then(() => true));
+                await sleep(1000);
+            } finally {
+                await server.close();
+            }
+            const program = (name) => name.startsWith("quorvex") && !name.endsWith(".png");
+            const twice = server.requested.filter((name, i) => program(name) &&
+                                                             server.requested.indexOf(name) < i);
+            assert.deepEqual(twice, [], "fetched more than once");
+            let bytes = 0;
+            for (const name of server.requested) {
+                const file = fs.readFileSync(path.join(site, name));
+                const gzipped = zlib.gzipSync(file, { level: 9 }).length;
+                console.log(`${engine}, first visit: ${name}, ${file.length} bytes, ` +
+                            `${gzipped} gzipped`);
+                bytes += gzipped;
+            }
+            console.log(`${engine}, first visit: ${bytes} bytes gzipped in all`);
+            assert.ok(bytes <= firstVisitBound, `${bytes} bytes gzipped`);
+        }));
+    });
+}
 
 describe("chromium, installed and offline", () => {
     test("has a manifest without errors, and shows the newest version it saw without the server",
