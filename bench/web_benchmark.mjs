@@ -19,7 +19,8 @@ const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(na
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 // When each of the page's marks was set, once the last of them is.
 const marks = (names) => `() => {
-    const at = ${JSON.stringify(names)}.map((name) => performance.getEntriesByName(name)[0]?.startTime);
+    const at = ${JSON.stringify(names)}
+        .map((name) => performance.getEntriesByName(name)[0]?.startTime);
     return at.at(-1) === undefined ? null : at;
 }`;
 
