@@ -48,6 +48,69 @@ async function visit(engine, options, page, names) {
     }
 }
 
+// Where a visit's time goes, measured in the page by a script put in front of its own: the
+// time inside WebGL's calls (the uploads, the draws and the state that SDL sets), the time
+// from each turn's post to its answer (Asyncify's unwinding and the browser's own turn), and
+// the rest from the start to the last row: the arithmetic, SDL's and Emscripten's work
+// around each present, and Asyncify's rewinding.
+const timer = `<script>
+  "use strict";
+  self.timed = { gl: 0, turns: 0 };
+  for (const context of [WebGLRenderingContext, self.WebGL2RenderingContext].filter(Boolean)) {
+    for (const [name, { value }] of Object.entries(
+             Object.getOwnPropertyDescriptors(context.prototype))) {
+      if (typeof value !== "function")
+        continue;
+      context.prototype[name] = function (...parameters) {
+        const start = performance.now();
+        try {
+          return value.apply(this, parameters);
+        } finally {
+          timed.gl += performance.now() - start;
+        }
+      };
+    }
+  }
+  let posted = 0;
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (...parameters) {
+    posted = performance.now();
+    return post.apply(this, parameters);
+  };
+  const { set } = Object.getOwnPropertyDescriptor(MessagePort.prototype, "onmessage");
+  Object.defineProperty(MessagePort.prototype, "onmessage", {
+    set(handler) {
+      set.call(this, (event) => {
+        timed.turns += performance.now() - posted;
+        handler(event);
+      });
+    },
+  });
+</script>
+`;
+const timings = `() => {
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+    return at("quorvex-drawn") === undefined ? null
+        : { started: at("quorvex-started"), drawn: at("quorvex-drawn"), ...timed };
+}`;
+async function timedVisit(engine, options) {
+    const browser = await launch(engine, options);
+    const server = await serve(site, {
+        "index.html": (page) => page.toString().replace('<script src="module.js">',
+                                                        `${timer}<script src="module.js">`),
+    });
+    try {
+        await browser.open(`${server.origin}/`, 1400, 900);
+        const timed = await waitFor(() => browser.run(timings), 120);
+        if (timed === null)
+            throw new Error("the timed page was not drawn within two minutes");
+        return timed;
+    } finally {
+        await server.close();
+        await browser.close();
+    }
+}
+
 let firstVisit = null;
 console.log(`In each engine, Quorvex's page beside the same uploads, draws and turns alone:`);
 for (const [engine, name, options] of [["chromium", "Chromium", {}],
@@ -72,6 +135,11 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                 ` and compiling ${median(started).toFixed(2)} s`);
     console.log(`  ${"  the display work alone".padEnd(42)} ${alone.toFixed(2)} s` +
                 `  (the page takes ${(time / alone).toFixed(2)}× that)`);
+    const { started: start, drawn, gl, turns } = await timedVisit(engine, options);
+    const rest = drawn - start - gl - turns;
+    const part = (ms) => `${(ms / 1000).toFixed(2)} s`;
+    console.log(`    one visit, timed: the start ${part(start)}, WebGL's calls ${part(gl)},` +
+                ` the turns ${part(turns)}, the arithmetic and the rest ${part(rest)}`);
 }
 
 console.log("What Chromium's first visit fetched, raw and gzipped:");
