@@ -8,9 +8,11 @@
 #if defined(__aarch64__) && QUORVEX_LANES
 #define QUORVEX_TWO_LANES 1
 constexpr const char* twoLanesName = "neon";
+constexpr bool twoLanesFma = true;
 #elif defined(__wasm_simd128__) && QUORVEX_LANES
 #define QUORVEX_TWO_LANES 1
 constexpr const char* twoLanesName = "simd128";
+constexpr bool twoLanesFma = false;
 #else
 #define QUORVEX_TWO_LANES 0
 #endif
