@@ -2,8 +2,11 @@
 // arithmetic, which platforms without the x87 use; and the same operations written out by
 // hand on raw long double, which should cost what Complex costs on the x87, since every
 // Complex operation is inline. Then through each path that this processor runs, which
-// computes several pixels at once in the vector unit. And the picture's slowest row.
-#include "Newton.h"
+// computes several pixels at once in the vector unit; and in two lanes, as the web build
+// computes in SIMD128, on this processor's vectors, with fused multiply-adds where the build
+// has them: what a browser's time for the arithmetic compares with. And the picture's slowest
+// row.
+#include "NewtonLanes.h"
 #include "Paths.h"
 #include "SoftArithmetic.h"
 
@@ -139,6 +142,18 @@ void PicturePath(benchmark::State& state, const Path* path)
         benchmark::DoNotOptimize(pathChecksum);
     }
 }
+
+struct Own;  // see Lanes
+
+void DrawRowOnTwoLanes(int y, PixelSink sink)
+{
+    DrawRowOnLanes<LaneArithmetic<2, QUORVEX_HARDWARE_FMA, Own>>(y, sink);
+}
+
+const Path twoLanes = {"two lanes", nullptr, DrawRowOnTwoLanes};
+BENCHMARK_CAPTURE(PicturePath, , &twoLanes)
+    ->Name(QUORVEX_HARDWARE_FMA ? "picture/two_lanes_fma" : "picture/two_lanes")
+    ->Unit(benchmark::kMillisecond);
 
 const bool pathsRegistered = [] {
     for (int i = 0; i < pathCount; ++i) {

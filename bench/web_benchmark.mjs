@@ -48,14 +48,17 @@ async function visit(engine, options, page, names) {
     }
 }
 
-// Where a visit's time goes, measured in the page by a script put in front of its own: the
-// time inside WebGL's calls (the uploads, the draws and the state that SDL sets), the time
-// from each turn's post to its answer (Asyncify's unwinding and the browser's own turn), and
-// the rest from the start to the last row: the arithmetic, SDL's and Emscripten's work
-// around each present, and Asyncify's rewinding.
+// Where a visit's time goes, measured in the page by a script put in front of its own, and
+// in the display-work page alike: the time inside WebGL's calls (the uploads, the draws and
+// the state that SDL sets); the time from each turn's post to its answer (Asyncify's
+// unwinding and the browser's own turn); the time from each answer to the first WebGL call
+// after it (the row's arithmetic, Asyncify's rewinding and the event poll: in the
+// display-work page, nothing); and the rest from the start to the last row: SDL's and
+// Emscripten's work around each present.
 const timer = `<script>
   "use strict";
-  self.timed = { gl: 0, turns: 0 };
+  self.timed = { gl: 0, turns: 0, rows: 0 };
+  let answered = 0;
   for (const context of [WebGLRenderingContext, self.WebGL2RenderingContext].filter(Boolean)) {
     for (const [name, { value }] of Object.entries(
              Object.getOwnPropertyDescriptors(context.prototype))) {
@@ -63,6 +66,10 @@ const timer = `<script>
         continue;
       context.prototype[name] = function (...parameters) {
         const start = performance.now();
+        if (answered) {
+          timed.rows += start - answered;
+          answered = 0;
+        }
         try {
           return value.apply(this, parameters);
         } finally {
@@ -75,36 +82,40 @@ const timer = `<script>
   const post = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (...parameters) {
     posted = performance.now();
+    answered = 0;
     return post.apply(this, parameters);
   };
   const { set } = Object.getOwnPropertyDescriptor(MessagePort.prototype, "onmessage");
   Object.defineProperty(MessagePort.prototype, "onmessage", {
     set(handler) {
       set.call(this, (event) => {
-        timed.turns += performance.now() - posted;
+        answered = performance.now();
+        timed.turns += answered - posted;
         handler(event);
       });
     },
   });
 </script>
 `;
-const timings = `() => {
+const withTimer = (page) => page.toString().replace(/<script( src="module.js")?>/,
+                                                    (script) => timer + script);
+const timings = (mark) => `() => {
     const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
-    return at("quorvex-drawn") === undefined ? null
-        : { started: at("quorvex-started"), drawn: at("quorvex-drawn"), ...timed };
+    return at("${mark}") === undefined ? null
+        : { started: at("quorvex-started") ?? 0, drawn: at("${mark}"), ...timed };
 }`;
-async function timedVisit(engine, options) {
+async function timedVisit(engine, options, page, mark) {
     const browser = await launch(engine, options);
-    const server = await serve(site, {
-        "index.html": (page) => page.toString().replace('<script src="module.js">',
-                                                        `${timer}<script src="module.js">`),
-    });
+    const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
+    const server = await serve(site, { "index.html": withTimer,
+                                       "display-work.html": () => withTimer(displayPage) });
     try {
-        await browser.open(`${server.origin}/`, 1400, 900);
-        const timed = await waitFor(() => browser.run(timings), 120);
+        await browser.open(`${server.origin}/${page}`, 1400, 900);
+        const timed = await waitFor(() => browser.run(timings(mark)), 120);
         if (timed === null)
-            throw new Error("the timed page was not drawn within two minutes");
-        return timed;
+            throw new Error(`the timed ${page} was not drawn within two minutes`);
+        return { ...timed, rest: timed.drawn - timed.started - timed.gl - timed.turns -
+                                 timed.rows };
     } finally {
         await server.close();
         await browser.close();
@@ -135,11 +146,14 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                 ` and compiling ${median(started).toFixed(2)} s`);
     console.log(`  ${"  the display work alone".padEnd(42)} ${alone.toFixed(2)} s` +
                 `  (the page takes ${(time / alone).toFixed(2)}× that)`);
-    const { started: start, drawn, gl, turns } = await timedVisit(engine, options);
-    const rest = drawn - start - gl - turns;
-    const part = (ms) => `${(ms / 1000).toFixed(2)} s`;
-    console.log(`    one visit, timed: the start ${part(start)}, WebGL's calls ${part(gl)},` +
-                ` the turns ${part(turns)}, the arithmetic and the rest ${part(rest)}`);
+    const timed = await timedVisit(engine, options, "", "quorvex-drawn");
+    const timedAlone = await timedVisit(engine, options, "display-work.html", "display-drawn");
+    const part = (name) => `${(timed[name] / 1000).toFixed(2)} s` +
+                           ` (${(timedAlone[name] / 1000).toFixed(2)} s)`;
+    console.log(`    one visit each, timed (the display work alone in brackets): the start` +
+                ` ${part("started")}, WebGL's calls ${part("gl")}, the turns` +
+                ` ${part("turns")}, the arithmetic and the rewinding ${part("rows")}, the` +
+                ` rest ${part("rest")}`);
 }
 
 console.log("What Chromium's first visit fetched, raw and gzipped:");

@@ -143,8 +143,11 @@ struct FastPath {
     // such.
     static QUORVEX_INLINE Mask Near(T a, T b)
     {
-        const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
-        return (gap >= -nearGap && gap <= nearGap) || b == 0.0;
+        // -nearGap <= gap <= nearGap, in a form that is no unsigned comparison, which
+        // SIMD128 lacks for lanes of 64 bits: neither `apart` nor `2 * nearGap - apart` is
+        // negative.
+        const auto apart = Ops::Exponent(a) - Ops::Exponent(b) + nearGap;
+        return (apart | (2 * nearGap - apart)) >= 0 || b == 0.0;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,

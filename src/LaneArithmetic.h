@@ -25,25 +25,26 @@ struct LaneArithmetic {
     static QUORVEX_INLINE V Constant(double x) { return Value::Broadcast(x); }
 
     // The lanes that `decided` leaves out, each from the rare path on that lane of the
-    // operands. The copies are made only there: an operand whose address is taken at every
-    // call stays in memory, to be read back whole after being written in pieces.
+    // operands. Everything is passed by value: a vector whose address is taken at every call
+    // stays in memory, to be read back whole after being written in pieces.
     template <typename Result, typename Exact, typename... Operands>
     static QUORVEX_INLINE Result Settle(M decided, Result result, Exact exact, Operands... operands)
     {
         if (Value::Any(~decided))
-            SettleEach(decided, result, exact, V(operands)...);
+            return SettleEach(decided, result, exact, V(operands)...);
         return result;
     }
 
     // Rare, and out of line so that the lanes' code stays small.
     template <typename Result, typename Exact, typename... Operands>
-    static __attribute__((noinline)) void SettleEach(const M& decided, Result& result, Exact exact,
-                                                     const Operands&... operands)
+    static __attribute__((noinline)) Result SettleEach(M decided, Result result, Exact exact,
+                                                       Operands... operands)
     {
         for (int i = 0; i < N; ++i) {
             if (!decided[i])
                 result[i] = exact(operands[i]...);
         }
+        return result;
     }
 
     static double ExactDotQuotient(double a, double b, double c, double d, double nRe, double nIm)

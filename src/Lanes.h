@@ -6,6 +6,9 @@
 #if defined(__AVX__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 // N doubles that one instruction works on, in the compiler's own vector extension (GCC's and
 // Clang's alike), as the value type of the lane arithmetic. A constant broadcasts to every
@@ -45,9 +48,15 @@ struct Lanes {
     static QUORVEX_INLINE Mask Exponent(Double x) { return (Mask)x >> 52 & 0x7ff; }
 
     // a·b + c rounded once. Lane by lane, which the compiler makes one instruction where the
-    // target has one.
+    // target has one. Relaxed SIMD's multiply-add may round once or twice, as the engine
+    // chooses, once and for good: it is called only where the engine has said that it fuses
+    // (FusesMadd in TwoLanes.h).
     static QUORVEX_INLINE Double Fma(Double a, Double b, Double c)
     {
+#if defined(__wasm_relaxed_simd__)
+        if constexpr (N == 2)
+            return __builtin_wasm_fma_f64x2(a, b, c);
+#endif
         Double r;
         for (int i = 0; i < N; ++i)
             r[i] = __builtin_fma(a[i], b[i], c[i]);
@@ -59,11 +68,15 @@ struct Lanes {
         return (Double)(((Mask)ifTrue & m) | ((Mask)ifFalse & ~m));
     }
 
-    // One test of every bit, where a file is compiled for x86's wider units (X86Lanes.h);
-    // elsewhere halves folded onto each other, in registers: a few instructions, not one
-    // for each lane.
+    // One test of every bit, where a file is compiled for x86's wider units (X86Lanes.h) and
+    // in SIMD128; elsewhere halves folded onto each other, in registers: a few instructions,
+    // not one for each lane.
     static QUORVEX_INLINE bool Any(Mask m)
     {
+#if defined(__wasm_simd128__)
+        if constexpr (N == 2)
+            return wasm_v128_any_true((v128_t)m);
+#endif
 #if defined(__AVX512F__)
         if constexpr (N == 8)
             return _mm512_test_epi64_mask((__m512i)m, (__m512i)m) != 0;

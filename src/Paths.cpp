@@ -24,6 +24,9 @@ const Path paths[] = {
     {"avx512", HasAvx512, DrawRowAvx512},
     {"avx2", HasAvx2, DrawRowAvx2},
 #endif
+#if QUORVEX_RELAXED_SIMD
+    {"relaxed_simd128", FusesMadd, DrawRowOnTwoLanesFused},
+#endif
 #if QUORVEX_TWO_LANES
     {twoLanesName, Anywhere, DrawRowOnTwoLanes},
 #endif

@@ -20,3 +20,14 @@ constexpr bool twoLanesFma = false;
 #if QUORVEX_TWO_LANES
 void DrawRowOnTwoLanes(int y, PixelSink sink);
 #endif
+
+// The web build for browsers with relaxed SIMD also has the row with its multiply-add, which
+// an engine fuses or not as the processor allows, the same way every time: to be called only
+// where FusesMadd says that it fuses.
+#if defined(__wasm_relaxed_simd__) && QUORVEX_LANES
+#define QUORVEX_RELAXED_SIMD 1
+void DrawRowOnTwoLanesFused(int y, PixelSink sink);
+bool FusesMadd();
+#else
+#define QUORVEX_RELAXED_SIMD 0
+#endif

@@ -104,14 +104,16 @@ async function webDriver(command, capabilities, environment = {}) {
 }
 
 // Chromium draws WebGL with SwiftShader. It runs as root, as on a CI machine, only without
-// its sandbox.
-function chromium({ webgl }) {
+// its sandbox. Without `fusedMadd`, its JavaScript engine leaves out the processor's fused
+// multiply-add, and relaxed SIMD's multiply-add rounds twice.
+function chromium({ webgl, fusedMadd }) {
     return webDriver("/usr/bin/chromedriver", {
         "goog:chromeOptions": {
             binary: "/usr/bin/chromium",
             args: ["--headless=new", "--no-sandbox", "--use-angle=swiftshader",
                    "--enable-unsafe-swiftshader",
-                   ...(webgl ? [] : ["--disable-webgl", "--disable-3d-apis"])],
+                   ...(webgl ? [] : ["--disable-webgl", "--disable-3d-apis"]),
+                   ...(fusedMadd ? [] : ["--js-flags=--no-enable-fma3"])],
         },
     });
 }
@@ -219,6 +221,7 @@ async function firefox({ webgl, wasm }) {
     };
 }
 
-export function launch(engine, { webgl = true, wasm = true, simd = true } = {}) {
-    return { chromium, firefox, webkit }[engine]({ webgl, wasm, simd });
+export function launch(engine,
+                       { webgl = true, wasm = true, simd = true, fusedMadd = true } = {}) {
+    return { chromium, firefox, webkit }[engine]({ webgl, wasm, simd, fusedMadd });
 }

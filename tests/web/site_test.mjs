@@ -133,6 +133,11 @@ const assertExact = ({ wrong, first }) =>
 // The page's next frame, as the browser schedules it.
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(true)));
 
+// The program that each engine takes: Debian's Chromium and Firefox have relaxed SIMD;
+// WebKitGTK has SIMD128 alone.
+const programOf = { chromium: "quorvex-relaxed-simd", firefox: "quorvex-relaxed-simd",
+                    webkit: "quorvex" };
+
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(engine, () => {
         test("draws whole rows from the top, answers meanwhile, and ends on the reference",
@@ -169,7 +174,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
 
             const { rendering } = await browser.run(pageState);
             assert.match(rendering, /pixelated|crisp-edges/);
-            assert.equal(await browser.run(chosen), "quorvex.js");
+            assert.equal(await browser.run(chosen), `${programOf[engine]}.js`);
             await sleep(500);
             assert.deepEqual(served.reports.splice(0), [],
                              "requests outside the page's own origin");
@@ -221,7 +226,9 @@ describe("webkit without SIMD128", () => {
             assertExact(await finalPicture(browser));
             assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
             assert.ok(server.requested.includes("quorvex-without-simd.js"));
-            assert.ok(!server.requested.includes("quorvex.js"), "the other program fetched");
+            const others = server.requested.filter((name) =>
+                /^quorvex(-relaxed-simd)?\.(js|wasm)/.test(name));
+            assert.deepEqual(others, [], "another program fetched");
             assert.equal((await browser.run(pageState)).message, "");
         } finally {
             await server.close();
@@ -250,16 +257,27 @@ describe("webkit without SIMD128", () => {
     }, { simd: false }));
 });
 
+// Relaxed SIMD's multiply-add rounded twice, as on a processor without a fused one: the
+// program asks, and takes the two lanes without it.
+describe("chromium whose relaxed multiply-add rounds twice", () => {
+    test("takes the program with relaxed SIMD, and ends on the reference",
+         () => using("chromium", async (browser) => {
+        await browser.open(`${served.origin}/`, 1400, 900);
+        assertExact(await finalPicture(browser));
+        assert.equal(await browser.run(chosen), "quorvex-relaxed-simd.js");
+    }, { fusedMadd: false }));
+});
+
 // The program's script or its WebAssembly missing, or the WebAssembly cut short: served, and
 // in a copy of the zip opened from the disk, where the WebAssembly is in a script.
 const cutShort = (file) => file.subarray(0, file.length / 2);
-const failedLoads = [
-    { name: "quorvex.js missing", file: "quorvex.js", answer: () => null },
-    { name: "quorvex.wasm missing", file: "quorvex.wasm", answer: () => null },
-    { name: "quorvex.wasm cut short", file: "quorvex.wasm", answer: cutShort },
-    { name: "quorvex.wasm.js missing, from the disk", file: "quorvex.wasm.js",
+const failedLoads = (program) => [
+    { name: `${program}.js missing`, file: `${program}.js`, answer: () => null },
+    { name: `${program}.wasm missing`, file: `${program}.wasm`, answer: () => null },
+    { name: `${program}.wasm cut short`, file: `${program}.wasm`, answer: cutShort },
+    { name: `${program}.wasm.js missing, from the disk`, file: `${program}.wasm.js`,
       answer: () => null, fromTheDisk: true },
-    { name: "quorvex.wasm.js cut short, from the disk", file: "quorvex.wasm.js",
+    { name: `${program}.wasm.js cut short, from the disk`, file: `${program}.wasm.js`,
       answer: cutShort, fromTheDisk: true },
 ];
 
@@ -281,7 +299,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(`${engine}, a program that cannot be loaded`, () => {
         test("gives one plain sentence, and nothing of the loader's", () =>
              using(engine, async (browser) => {
-            for (const { name, file, answer, fromTheDisk } of failedLoads) {
+            for (const { name, file, answer, fromTheDisk } of failedLoads(programOf[engine])) {
                 const broken = fromTheDisk ? changedCopy(file, answer)
                                            : await serve(site, { [file]: answer });
                 try {
