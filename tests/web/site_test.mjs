@@ -137,6 +137,21 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => res
 // WebKitGTK has SIMD128 alone.
 const programOf = { chromium: "quorvex-relaxed-simd", firefox: "quorvex-relaxed-simd",
                     webkit: "quorvex" };
+// Whether the engine rounds relaxed SIMD's multiply-add once, as the program asks when it
+// starts: (1 + 2^-30)(1 - 2^-30) - 1 is -2^-60 rounded once and 0 rounded twice; null
+// without relaxed SIMD. Chromium and Firefox fuse it where the processor has FMA, and so the
+// picture that they show is the path with it.
+const maddFuses = () => {
+    const bytes = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 8, 1, 96, 3, 124, 124, 124, 1,
+                                  124, 3, 2, 1, 0, 7, 5, 1, 1, 102, 0, 0, 10, 22, 1, 20, 0, 32,
+                                  0, 253, 20, 32, 1, 253, 20, 32, 2, 253, 20, 253, 135, 2, 253,
+                                  33, 0, 11]);
+    if (!WebAssembly.validate(bytes))
+        return null;
+    const { f } = new WebAssembly.Instance(new WebAssembly.Module(bytes)).exports;
+    return f(1 + 2 ** -30, 1 - 2 ** -30, -1) === -(2 ** -60);
+};
+const processorHasFma = /^flags\s*:.* fma( |$)/m.test(fs.readFileSync("/proc/cpuinfo", "utf8"));
 
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(engine, () => {
@@ -175,6 +190,8 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
             const { rendering } = await browser.run(pageState);
             assert.match(rendering, /pixelated|crisp-edges/);
             assert.equal(await browser.run(chosen), `${programOf[engine]}.js`);
+            assert.equal(await browser.run(maddFuses),
+                         engine === "webkit" ? null : processorHasFma);
             await sleep(500);
             assert.deepEqual(served.reports.splice(0), [],
                              "requests outside the page's own origin");
@@ -265,6 +282,7 @@ describe("chromium whose relaxed multiply-add rounds twice", () => {
         await browser.open(`${served.origin}/`, 1400, 900);
         assertExact(await finalPicture(browser));
         assert.equal(await browser.run(chosen), "quorvex-relaxed-simd.js");
+        assert.equal(await browser.run(maddFuses), false);
     }, { fusedMadd: false }));
 });
 
