@@ -143,11 +143,13 @@ struct FastPath {
     // such.
     static QUORVEX_INLINE Mask Near(T a, T b)
     {
-        // -nearGap <= gap <= nearGap, in a form that is no unsigned comparison, which
-        // SIMD128 lacks for lanes of 64 bits: neither `apart` nor `2 * nearGap - apart` is
-        // negative.
-        const auto apart = Ops::Exponent(a) - Ops::Exponent(b) + nearGap;
-        return (apart | (2 * nearGap - apart)) >= 0 || b == 0.0;
+        const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
+        if constexpr (std::is_same_v<Mask, bool>)
+            return (gap >= -nearGap && gap <= nearGap) || b == 0.0;
+        // The same on lanes, as neither gap + nearGap nor nearGap - gap being negative: the
+        // compiler makes the first form one unsigned comparison, which SIMD128 lacks for
+        // lanes of 64 bits.
+        return ((gap + nearGap) | (nearGap - gap)) >= 0 || b == 0.0;
     }
 
     // A sum or a product that the hardware rounds is the double nearest to its exact value,
