@@ -145,12 +145,12 @@ void PicturePath(benchmark::State& state, const Path* path)
 
 struct Own;  // see Lanes
 
-void DrawRowOnTwoLanes(int y, PixelSink sink)
+void TwoLaneRow(int y, PixelSink sink)
 {
     DrawRowOnLanes<LaneArithmetic<2, QUORVEX_HARDWARE_FMA, Own>>(y, sink);
 }
 
-const Path twoLanes = {"two lanes", nullptr, DrawRowOnTwoLanes};
+const Path twoLanes = {"two lanes", nullptr, TwoLaneRow};
 BENCHMARK_CAPTURE(PicturePath, , &twoLanes)
     ->Name(QUORVEX_HARDWARE_FMA ? "picture/two_lanes_fma" : "picture/two_lanes")
     ->Unit(benchmark::kMillisecond);

@@ -17,11 +17,11 @@ import { serve } from "../tests/web/site.mjs";
 
 const [site, runBenchmark] = process.argv.slice(2).map((name) => path.resolve(name));
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-// When each of the page's marks was set, once the last of them is.
+// The seconds to each of the page's marks, once the last of them is set.
 const marks = (names) => `() => {
     const at = ${JSON.stringify(names)}
         .map((name) => performance.getEntriesByName(name)[0]?.startTime);
-    return at.at(-1) === undefined ? null : at;
+    return at.at(-1) === undefined ? null : at.map((ms) => ms / 1000);
 }`;
 
 const [native] = JSON.parse(execFileSync(runBenchmark, ["--benchmark_format=json"])).benchmarks;
@@ -30,18 +30,19 @@ console.log(`The whole picture, from the start to the last row (median of three)
 console.log(`  the native program under X                 ${nativeSeconds.toFixed(2)} s`);
 
 // A visit to Quorvex's page, or to the page of its display work alone, in a newly started
-// browser: the seconds to each of its marks.
-async function visit(engine, options, page, names) {
-    const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
+// browser, with the site served as `answers` says: what `read`, run in the page, gives once it
+// gives anything, and what was fetched by then and while the service worker kept the site.
+const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
+async function visit(engine, options, page, read, answers = {}) {
     const browser = await launch(engine, options);
-    const server = await serve(site, { "display-work.html": () => displayPage });
+    const server = await serve(site, { "display-work.html": () => displayPage, ...answers });
     try {
         await browser.open(`${server.origin}/${page}`, 1400, 900);
-        const at = await waitFor(() => browser.run(marks(names)), 120);
-        if (at === null)
-            throw new Error(`${page} was not drawn within two minutes`);
+        const result = await waitFor(() => browser.run(read), 120);
+        if (result === null)
+            throw new Error(`${page || "Quorvex's page"} was not drawn within two minutes`);
         await sleep(1000);  // for the service worker to keep the site
-        return { seconds: at.map((ms) => ms / 1000), requested: [...server.requested] };
+        return { result, requested: [...server.requested] };
     } finally {
         await server.close();
         await browser.close();
@@ -105,21 +106,12 @@ const timings = (mark) => `() => {
         : { started: at("quorvex-started") ?? 0, drawn: at("${mark}"), ...timed };
 }`;
 async function timedVisit(engine, options, page, mark) {
-    const browser = await launch(engine, options);
-    const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
-    const server = await serve(site, { "index.html": withTimer,
-                                       "display-work.html": () => withTimer(displayPage) });
-    try {
-        await browser.open(`${server.origin}/${page}`, 1400, 900);
-        const timed = await waitFor(() => browser.run(timings(mark)), 120);
-        if (timed === null)
-            throw new Error(`the timed ${page} was not drawn within two minutes`);
-        return { ...timed, rest: timed.drawn - timed.started - timed.gl - timed.turns -
-                                 timed.rows };
-    } finally {
-        await server.close();
-        await browser.close();
-    }
+    const { result } = await visit(engine, options, page, timings(mark), {
+        "index.html": withTimer,
+        "display-work.html": () => withTimer(displayPage),
+    });
+    return { ...result, rest: result.drawn - result.started - result.gl - result.turns -
+                              result.rows };
 }
 
 let firstVisit = null;
@@ -132,12 +124,13 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
     const started = [];
     const display = [];
     for (let run = 0; run < 3; ++run) {
-        const quorvex = await visit(engine, options, "", ["quorvex-started", "quorvex-drawn"]);
-        started.push(quorvex.seconds[0]);
-        seconds.push(quorvex.seconds[1]);
+        const quorvex = await visit(engine, options, "",
+                                    marks(["quorvex-started", "quorvex-drawn"]));
+        started.push(quorvex.result[0]);
+        seconds.push(quorvex.result[1]);
         firstVisit ??= quorvex.requested;
-        display.push((await visit(engine, options, "display-work.html", ["display-drawn"]))
-                         .seconds[0]);
+        display.push((await visit(engine, options, "display-work.html",
+                                  marks(["display-drawn"]))).result[0]);
     }
     const time = median(seconds);
     const alone = median(display);
