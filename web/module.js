@@ -1,8 +1,7 @@
 // Which build of the program this browser runs: the one that computes two pixels at once in
 // WebAssembly's SIMD128 instructions, where the browser has them, and with relaxed SIMD's
 // multiply-add too where it has that (the program itself asks whether it fuses); else the one
-// that computes one pixel at a time; the same picture each way. Read by the page, and by the
-// service worker, which keeps only the one that this browser runs.
+// that computes one pixel at a time; the same picture each way.
 "use strict";
 // The smallest modules with a SIMD128 instruction (i8x16.popcnt of a splat), and with relaxed
 // SIMD's (f64x2.relaxed_madd of its parameters).
@@ -17,5 +16,3 @@ const quorvexModule = typeof WebAssembly !== "object" ? null
 // Its WebAssembly: a file of its own, and for a page opened from the disk, which may load
 // scripts but not fetch files, a script that holds it in base64.
 const quorvexWasm = quorvexModule && quorvexModule.replace(/js$/, "wasm");
-// Where the service worker keeps the site, and the page what it has fetched of the program.
-const quorvexCache = "quorvex";

@@ -1,4 +1,7 @@
-// The web build's site, served on 127.0.0.1 as a static host would serve it.
+// The web build's site, served on 127.0.0.1 as a static host would serve it: each file with
+// a validator, its ETag, and a browser that sends it back is answered 304 Not Modified, with
+// no body, where the file is unchanged.
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -13,10 +16,12 @@ const policy = "default-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-ev
 
 // `answers` stands in for the files of the site that it names: each is given the file's
 // contents (null where there is no such file) and returns what to send instead, or null for
-// a 404. It may be changed while the server runs. `requested` lists the files asked for.
+// a 404. It may be changed while the server runs. `requested` lists the files asked for, and
+// `sent` those of them that went out whole, not answered 304 or 404.
 export async function serve(site, answers = {}) {
     const reports = [];
     const requested = [];
+    const sent = [];
     const server = http.createServer((request, response) => {
         if (request.method === "POST") {
             let body = "";
@@ -30,11 +35,22 @@ export async function serve(site, answers = {}) {
         fs.readFile(path.join(site, name), (error, data) => {
             const file = error ? null : data;
             const body = answers[name] ? answers[name](file) : file;
-            response.writeHead(body === null ? 404 : 200, {
+            const headers = {
                 "Content-Type": types[path.extname(name)] ?? "text/plain",
                 "Content-Security-Policy-Report-Only": policy,
-            });
-            response.end(body ?? "");
+            };
+            if (body === null) {
+                response.writeHead(404, headers).end();
+                return;
+            }
+            const etag = `"${crypto.createHash("sha256").update(body).digest("base64url")}"`;
+            headers.ETag = etag;
+            if (request.headers["if-none-match"] === etag) {
+                response.writeHead(304, headers).end();
+                return;
+            }
+            sent.push(name);
+            response.writeHead(200, headers).end(body);
         });
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -42,6 +58,7 @@ export async function serve(site, answers = {}) {
         origin: `http://127.0.0.1:${server.address().port}`,
         reports,
         requested,
+        sent,
         answers,
         close() {
             server.closeAllConnections();

@@ -417,15 +417,16 @@ for (const engine of ["chromium", "firefox"]) {
     });
 }
 
-// A first visit: everything fetched until the picture is complete and the service worker
-// keeps the site, as a static host serves it, gzipped; the program's files once each. (The
-// page, its script and its icon may come twice: a browser whose cache does not serve the
-// worker fetches them again for it, and Chromium fetches the icon when it likes, through the
-// worker too once that has taken the page. The weight counts each time.)
+// A first visit: everything sent until the picture is complete and the service worker
+// keeps the site, as a static host serves it, gzipped; each file once, the rest answered
+// 304 or not asked for again. The page keeps what a visit without the network needs from
+// the browser's cache; WebKitGTK, as its WebDriver runs it, keeps no such cache, so there
+// the page, its script and its icon cross twice. The weight counts each time.
 const firstVisitBound = 300 * 1024;
+const sentTwice = { chromium: [], firefox: [], webkit: ["index.html", "module.js", "quorvex.png"] };
 for (const engine of ["chromium", "firefox", "webkit"]) {
     describe(`${engine}, a first visit`, () => {
-        test(`fetches the program once, ${firstVisitBound / 1024} KB gzipped at most in all`,
+        test(`sends each file once, ${firstVisitBound / 1024} KB gzipped at most in all`,
              () => using(engine, async (browser) => {
             const server = await serve(site, {});
             try {
@@ -436,12 +437,13 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
             } finally {
                 await server.close();
             }
-            const program = (name) => name.startsWith("quorvex") && !name.endsWith(".png");
-            const twice = server.requested.filter((name, i) => program(name) &&
-                                                             server.requested.indexOf(name) < i);
-            assert.deepEqual(twice, [], "fetched more than once");
+            console.log(`${engine}, first visit: asked for ${server.requested.join(", ")}`);
+            const times = (name) => server.sent.filter((sent) => sent === name).length;
+            const again = [...new Set(server.sent)]
+                .filter((name) => times(name) > (sentTwice[engine].includes(name) ? 2 : 1));
+            assert.deepEqual(again, [], "sent more often than that");
             let bytes = 0;
-            for (const name of server.requested) {
+            for (const name of server.sent) {
                 const file = fs.readFileSync(path.join(site, name));
                 const gzipped = zlib.gzipSync(file, { level: 9 }).length;
                 console.log(`${engine}, first visit: ${name}, ${file.length} bytes, ` +
