@@ -59,3 +59,23 @@ Proof.
   - apply unrounded in answer. lra. now apply generic_format_opp.
   - apply unrounded in answer; trivial. lra.
 Qed.
+
+(* The ring filter (InnerRing.g, OuterRing.g): each script proves that N is at least x where
+   a difference from the root (c, d) is t or more in magnitude, so a root test that is true,
+   N < x, has both differences below t; then |a| and |b| lie within t of |c| and |d|, which
+   is what each script's window takes. *)
+Theorem ring_filter : forall a b c d t N x,
+  (t <= a - c -> x <= N) -> (a - c <= - t -> x <= N) ->
+  (t <= b - d -> x <= N) -> (b - d <= - t -> x <= N) -> N < x ->
+  Rabs (Rabs a - Rabs c) <= t /\ Rabs (Rabs b - Rabs d) <= t.
+Proof.
+  intros a b c d t N x ar al br bl below.
+  assert (near : forall u v, (t <= u - v -> x <= N) -> (u - v <= - t -> x <= N) ->
+                   Rabs (Rabs u - Rabs v) <= t).
+  { intros u v high low.
+    assert (Rabs (u - v) <= t).
+    { apply Rabs_le. split; apply Rnot_lt_le; intro beyond; lra. }
+    pose proof (Rabs_triang_inv u v). pose proof (Rabs_triang_inv v u).
+    rewrite Rabs_minus_sym in H1. apply Rabs_le. split; lra. }
+  split; auto.
+Qed.

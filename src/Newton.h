@@ -3,6 +3,8 @@
 #include "Color.h"
 #include "Complex.h"
 
+#include <cfloat>
+
 // The basins of Newton's method for p(z) = z^8 + 15z^4 - 16 = (z^4 - 1)(z^4 + 16).
 
 constexpr int pictureWidth = 1280;
@@ -16,6 +18,26 @@ constexpr int rootCount = 8;
 extern const Complex roots[rootCount];
 // One colour per root, then the colour of a point that never settles.
 extern const Color palette[rootCount + 1];
+
+// Where a Newton step leaves the iterate near neither ring that holds the roots, no root
+// test can be true, and none is made: (±1, 0) and (0, ±1) lie on |z| = 1, and the four with
+// 1.4142 on |z|² = 2·1.4142², about 4. A test that is true puts |re| and |im| within
+// 0x1.2p-10 of the root's, and with them the squared magnitude, in plain doubles, within
+// that ring's window (proofs/InnerRing.g and OuterRing.g). A NaN lies in neither.
+struct Window {
+    double low, high;
+};
+constexpr Window innerRing{0x1.f8p-1, 0x1.04p0};
+constexpr Window outerRing{0x1.fcp1, 0x1.02p2};
+
+// On one double or on lanes of them, a lane's answer in each.
+template <typename V>
+QUORVEX_INLINE auto NearARing(V re, V im)
+{
+    const V m = re * re + im * im;
+    return (m >= innerRing.low && m <= innerRing.high) ||
+           (m >= outerRing.low && m <= outerRing.high);
+}
 
 // Pixel (640, 360) is the origin, and the imaginary part grows downwards.
 Complex PlanePoint(int x, int y);
@@ -85,6 +107,10 @@ Color NewtonColor(BasicComplex<A> z)
         BasicComplex<A> D = df(powers);
         BasicComplex<A> F = f(powers);
         z = z - F / D;
+        // The proofs take doubles without excess precision, which 32-bit x86's x87 maths
+        // keeps: there every test is made.
+        if (FLT_EVAL_METHOD == 0 && !NearARing(z.re, z.im))
+            continue;
         // Each is (z - roots[k]).Norm() < tolerance, which the arithmetic may decide faster.
         for (int k = 0; k < rootCount; ++k) {
             if (A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im, tolerance))

@@ -52,11 +52,14 @@ QUORVEX_INLINE void DrawRowOnLanes(int y, PixelSink sink)
         z.re = A::Value::Select(idle, A::Constant(idleRe), z.re.v);
         z.im = A::Value::Select(idle, A::Constant(idleIm), z.im.v);
         steps += 1;
-        M near[rootCount];
+        M near[rootCount] = {};
         M ended = steps == maxSteps;
-        for (int k = 0; k < rootCount; ++k) {
-            near[k] = A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im, tolerance);
-            ended |= near[k];
+        if (A::Value::Any(NearARing(z.re.v, z.im.v))) {
+            for (int k = 0; k < rootCount; ++k) {
+                near[k] = A::SquaredDistanceBelow(z.re, z.im, roots[k].re, roots[k].im,
+                                                  tolerance);
+                ended |= near[k];
+            }
         }
         ended &= ~idle;
         if (!A::Value::Any(ended))

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -101,6 +103,32 @@ TEST(Newton, TheOriginNeverSettles)
 {
     EXPECT_TRUE(IsColor(NewtonColor(PlanePoint(640, 360)), 0, 0, 0));
     EXPECT_TRUE(IsColor(palette[rootCount], 0, 0, 0));
+}
+
+// Where the iterate lies near neither ring, the roots are not tested: so every point that a
+// root test accepts must lie near a ring, here points all round each root, just inside the
+// distance that the tolerance allows. Between the rings and beyond them, at the origin, where
+// an idle lane waits, and at NaN or infinity, nothing is near.
+TEST(Newton, EveryIterateThatARootTestAcceptsLiesNearARing)
+{
+    const double turn = 2 * std::acos(-1.0);
+    for (const Complex& root : roots) {
+        for (int direction = 0; direction < 64; ++direction) {
+            for (const double distance : {0.0009, 0.00099, 0.000999, 0.0009999}) {
+                const double re = root.re + distance * std::cos(direction * turn / 64);
+                const double im = root.im + distance * std::sin(direction * turn / 64);
+                EXPECT_TRUE(Arithmetic::SquaredDistanceBelow(re, im, root.re, root.im, tolerance))
+                    << re << " " << im;
+                EXPECT_TRUE(NearARing(re, im)) << re << " " << im;
+            }
+        }
+    }
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Complex far[] = {{0, 0}, {0.5, 0.5}, {1.25, 0}, {0, -1.5}, {1.5, 0.5}, {2.5, 0},
+                           {1e300, 0}, {infinity, 0}, {0, nan}};
+    for (const Complex& z : far)
+        EXPECT_FALSE(NearARing(z.re, z.im)) << z.re << " " << z.im;
 }
 
 class PathTest : public ::testing::TestWithParam<int> {};

@@ -664,7 +664,7 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
 }
 
 // The interval that a proof's line gives for a name: on a line that is not a comment, the
-// name after "{ ", "/\\ " or the line's indentation, and then " in [lo, hi]".
+// name after "{ ", "/\\ ", "-> " or the line's indentation, and then " in [lo, hi]".
 struct Interval {
     double lo, hi;
 };
@@ -682,7 +682,8 @@ std::vector<Interval> IntervalsOf(const char* file, const std::string& name)
             const std::string before = line.substr(0, at);
             const size_t last = before.find_last_not_of(' ');
             if (last != std::string::npos && before.compare(0, last + 1, "{") != 0 &&
-                (last < 1 || before.compare(last - 1, 2, "/\\") != 0))
+                (last < 1 || (before.compare(last - 1, 2, "/\\") != 0 &&
+                              before.compare(last - 1, 2, "->") != 0)))
                 continue;
             char* end;
             const double lo = std::strtod(line.c_str() + at + text.size(), &end);
@@ -690,6 +691,40 @@ std::vector<Interval> IntervalsOf(const char* file, const std::string& name)
         }
     }
     return found;
+}
+
+// The renderer's ring filter tests for a squared magnitude in each window at least as wide
+// as the one that its proof shows each accepted iterate to lie in, for the roots and the
+// tolerance that the proof takes.
+TEST(Newton, TheRingFilterTakesWhatItsProofsProve)
+{
+    struct Ring {
+        const char* file;
+        Window window;
+    };
+    for (const Ring& ring : {Ring{"InnerRing.g", innerRing}, Ring{"OuterRing.g", outerRing}}) {
+        const std::vector<Interval> proven = IntervalsOf(ring.file, "m");
+        ASSERT_FALSE(proven.empty()) << ring.file;
+        for (const Interval& m : proven)
+            EXPECT_TRUE(ring.window.low <= m.lo && m.hi <= ring.window.high)
+                << ring.file << " proves m in [" << std::hexfloat << m.lo << ", " << m.hi
+                << "], which the window [" << ring.window.low << ", " << ring.window.high
+                << "] does not hold";
+    }
+    for (const char* file : {"InnerRing.g", "OuterRing.g"}) {
+        std::ifstream proof(std::string(QUORVEX_PROOFS "/") + file);
+        std::string text((std::istreambuf_iterator<char>(proof)), {});
+        EXPECT_NE(text.find("\nx = rnd(1e-6);\n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(tolerance, 1e-6);
+    int inner = 0, outer = 0;
+    for (const Complex& root : roots) {
+        const double re = std::abs(root.re), im = std::abs(root.im);
+        inner += (re == 1 && im == 0) || (re == 0 && im == 1);
+        outer += re == 1.4142 && im == 1.4142;
+    }
+    EXPECT_EQ(inner, 4) << "InnerRing.g takes (±1, 0) and (0, ±1)";
+    EXPECT_EQ(outer, 4) << "OuterRing.g takes (±1.4142, ±1.4142)";
 }
 
 // DotQuotient.g takes, of its dividend and of its divisor, what the DotProduct scripts prove
