@@ -23,14 +23,14 @@ extern const Color palette[rootCount + 1];
 // test can be true, and none is made: (±1, 0) and (0, ±1) lie on |z| = 1, and the four with
 // 1.4142 on |z|² = 2·1.4142², about 4. A test that is true puts |re| and |im| within
 // 0x1.2p-10 of the root's, and with them the squared magnitude, in plain doubles, within
-// that ring's window (proofs/InnerRing.g and OuterRing.g). A NaN lies in neither.
+// that ring's window (proofs/InnerRing.g and OuterRing.g). NaN lies in neither.
 struct Window {
     double low, high;
 };
 constexpr Window innerRing{0x1.f8p-1, 0x1.04p0};
 constexpr Window outerRing{0x1.fcp1, 0x1.02p2};
 
-// On one double or on lanes of them, a lane's answer in each.
+// On one double, a bool; on lanes, a mask.
 template <typename V>
 QUORVEX_INLINE auto NearARing(V re, V im)
 {
@@ -107,8 +107,8 @@ Color NewtonColor(BasicComplex<A> z)
         BasicComplex<A> D = df(powers);
         BasicComplex<A> F = f(powers);
         z = z - F / D;
-        // The proofs take doubles without excess precision, which 32-bit x86's x87 maths
-        // keeps: there every test is made.
+        // The proofs take the squared magnitude rounded to double at each step, which
+        // 32-bit x86's x87 maths does not do: there every root test is made.
         if (FLT_EVAL_METHOD == 0 && !NearARing(z.re, z.im))
             continue;
         // Each is (z - roots[k]).Norm() < tolerance, which the arithmetic may decide faster.
