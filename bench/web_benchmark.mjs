@@ -5,7 +5,7 @@
 // and the native program's whole run under the same X server. The median of three each. The
 // page marks the moment its program has started, loaded and compiled, as "quorvex-started",
 // and the moment it has drawn the last row as "quorvex-drawn". Then what the first visit
-// fetched, file by file, raw and gzipped as a static host serves it.
+// was sent, file by file, raw and gzipped as a static host serves it.
 // Usage: node bench/web_benchmark.mjs SITE RUN_BENCHMARK   (under Xvfb)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -31,7 +31,7 @@ console.log(`  the native program under X                 ${nativeSeconds.toFixe
 
 // A visit to Quorvex's page, or to the page of its display work alone, in a newly started
 // browser, with the site served as `answers` says: what `read`, run in the page, gives once it
-// gives anything, and what was fetched by then and while the service worker kept the site.
+// gives anything, and what the server sent by then and while the service worker kept the site.
 const displayPage = fs.readFileSync(new URL("display-work.html", import.meta.url));
 async function visit(engine, options, page, read, answers = {}) {
     const browser = await launch(engine, options);
@@ -42,7 +42,7 @@ async function visit(engine, options, page, read, answers = {}) {
         if (result === null)
             throw new Error(`${page || "Quorvex's page"} was not drawn within two minutes`);
         await sleep(1000);  // for the service worker to keep the site
-        return { result, requested: [...server.requested] };
+        return { result, sent: [...server.sent] };
     } finally {
         await server.close();
         await browser.close();
@@ -128,7 +128,7 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                                     marks(["quorvex-started", "quorvex-drawn"]));
         started.push(quorvex.result[0]);
         seconds.push(quorvex.result[1]);
-        firstVisit ??= quorvex.requested;
+        firstVisit ??= quorvex.sent;
         display.push((await visit(engine, options, "display-work.html",
                                   marks(["display-drawn"]))).result[0]);
     }
@@ -149,7 +149,7 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                 ` rest ${part("rest")}`);
 }
 
-console.log("What Chromium's first visit fetched, raw and gzipped:");
+console.log("What Chromium's first visit was sent, raw and gzipped:");
 let raw = 0;
 let gzipped = 0;
 for (const name of firstVisit) {
