@@ -611,6 +611,8 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
         {"DotQuotient.g", "r3 = ", [](double p) { return p == S::quotientReaches; },
          "the quotient's reaches"},
         {"RootTest.g", "k = ", [](double p) { return p == S::distanceReach; }, "distanceReach"},
+        {"InnerRing.g", "x = rnd(", [](double p) { return p == tolerance; }, "the tolerance"},
+        {"OuterRing.g", "x = rnd(", [](double p) { return p == tolerance; }, "the tolerance"},
         {"SquaredMagnitude.g", "k = ", [](double p) { return p == S::normReach; }, "normReach"},
         {"OneRounding.g", "{ (s in [", [](double p) { return p <= S::smallest / 2; },
          "smallest / 2 at least"},
@@ -694,8 +696,8 @@ std::vector<Interval> IntervalsOf(const char* file, const std::string& name)
 }
 
 // The renderer's ring filter tests for a squared magnitude in each window at least as wide
-// as the one that its proof shows each accepted iterate to lie in, for the roots and the
-// tolerance that the proof takes.
+// as the one that its proof shows each accepted iterate to lie in, for the roots that the
+// proof takes (its tolerance is among the constants above).
 TEST(Newton, TheRingFilterTakesWhatItsProofsProve)
 {
     struct Ring {
@@ -711,12 +713,6 @@ TEST(Newton, TheRingFilterTakesWhatItsProofsProve)
                 << "], which the window [" << ring.window.low << ", " << ring.window.high
                 << "] does not hold";
     }
-    for (const char* file : {"InnerRing.g", "OuterRing.g"}) {
-        std::ifstream proof(std::string(QUORVEX_PROOFS "/") + file);
-        std::string text((std::istreambuf_iterator<char>(proof)), {});
-        EXPECT_NE(text.find("\nx = rnd(1e-6);\n"), std::string::npos) << file;
-    }
-    EXPECT_EQ(tolerance, 1e-6);
     int inner = 0, outer = 0;
     for (const Complex& root : roots) {
         const double re = std::abs(root.re), im = std::abs(root.im);
