@@ -52,10 +52,10 @@ async function visit(engine, options, page, read, answers = {}) {
 // Where a visit's time goes, measured in the page by a script put in front of its own, and
 // in the display-work page alike: the time inside WebGL's calls (the uploads, the draws and
 // the state that SDL sets); the time from each turn's post to its answer (Asyncify's
-// unwinding and the browser's own turn); the time from each answer to the first WebGL call
-// after it (the row's arithmetic, Asyncify's rewinding and the event poll: in the
-// display-work page, nothing); and the rest from the start to the last row: SDL's and
-// Emscripten's work around each present.
+// unwinding, the browser's own turn and any wait for the worker's next row); the time from
+// each answer to the first WebGL call after it (taking the row, or computing it without a
+// worker, Asyncify's rewinding and the event poll: in the display-work page, nothing); and
+// the rest from the start to the last row: SDL's and Emscripten's work around each present.
 const timer = `<script>
   "use strict";
   self.timed = { gl: 0, turns: 0, rows: 0 };
@@ -145,7 +145,7 @@ for (const [engine, name, options] of [["chromium", "Chromium", {}],
                            ` (${(timedAlone[name] / 1000).toFixed(2)} s)`;
     console.log(`    one visit each, timed (the display work alone in brackets): the start` +
                 ` ${part("started")}, WebGL's calls ${part("gl")}, the turns` +
-                ` ${part("turns")}, the arithmetic and the rewinding ${part("rows")}, the` +
+                ` ${part("turns")}, taking the rows and the rewinding ${part("rows")}, the` +
                 ` rest ${part("rest")}`);
 }
 

@@ -2,6 +2,7 @@
 #include "Newton.h"
 #include "Paths.h"
 #include "Screen.h"
+#include "WorkerRows.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ int main(int, char**)
     screen.CreateBuffer();
     screen.Clear(Color(0, 0, 0, 255));
     // The fastest exact way that this processor has: several pixels at once in its vector
-    // unit, or one at a time.
-    const Path& path = FastestPath();
+    // unit, or one at a time; in a browser, in a worker beside the page where it can.
+    const Path& path = WithWorkerRows(FastestPath());
 
     // Each finished row is shown at once, so the picture grows downwards; closing the
     // window stops the computation after the current row.

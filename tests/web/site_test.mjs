@@ -97,6 +97,10 @@ const chosen = () => [...performance.getEntriesByType("resource")
                       ...[...document.scripts].map((script) => script.getAttribute("src"))]
     .find((name) => /^quorvex.*\.js$/.test(name) && !name.endsWith(".wasm.js")) ?? null;
 
+// How many rows the program took from the worker that computes them beside the page: every
+// row but the first, which it reaches before the worker can have started.
+const rowsFromWorker = () => Module.rowsFromWorker ?? 0;
+
 // The page's state once `until` holds of it, or after `seconds`.
 async function stateOnce(browser, until, seconds) {
     let state;
@@ -190,6 +194,7 @@ for (const engine of ["chromium", "firefox", "webkit"]) {
             const { rendering } = await browser.run(pageState);
             assert.match(rendering, /pixelated|crisp-edges/);
             assert.equal(await browser.run(chosen), `${programOf[engine]}.js`);
+            assert.equal(await browser.run(rowsFromWorker), height - 1);
             assert.equal(await browser.run(maddFuses),
                          engine === "webkit" ? null : processorHasFma);
             await sleep(500);
@@ -242,6 +247,7 @@ describe("webkit without SIMD128", () => {
             await browser.open(`${server.origin}/`, 1400, 900);
             assertExact(await finalPicture(browser));
             assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
+            assert.equal(await browser.run(rowsFromWorker), height - 1);
             assert.ok(server.requested.includes("quorvex-without-simd.js"));
             const others = server.requested.filter((name) =>
                 /^quorvex(-relaxed-simd)?\.(js|wasm)/.test(name));
@@ -272,6 +278,31 @@ describe("webkit without SIMD128", () => {
         assertExact(await finalPicture(browser));
         assert.equal(await browser.run(chosen), "quorvex-without-simd.js");
     }, { simd: false }));
+});
+
+// Without the worker that computes the rows, or with one that fails part way, the program
+// computes the rest itself.
+describe("chromium with no worker for the rows", () => {
+    for (const { name, answer, taken } of [
+        { name: "its script missing", answer: () => null, taken: 0 },
+        { name: "the worker failing after 100 rows", taken: 99,
+          answer: (file) => file.toString().replace("for (let y = 0; y < height; ++y) {",
+                                                    "for (let y = 0; y < height; ++y) {\n" +
+                                                    "      if (y === 100) throw new Error();") },
+    ]) {
+        test(`${name}, computes the rows itself and ends on the reference`,
+             () => using("chromium", async (browser) => {
+            const server = await serve(site, { "rows-worker.js": answer });
+            try {
+                await browser.open(`${server.origin}/`, 1400, 900);
+                assertExact(await finalPicture(browser));
+                assert.equal(await browser.run(rowsFromWorker), taken);
+                assert.equal((await browser.run(pageState)).message, "");
+            } finally {
+                await server.close();
+            }
+        }));
+    }
 });
 
 // Relaxed SIMD's multiply-add rounded twice, as on a processor without a fused one: the
