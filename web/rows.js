@@ -68,6 +68,7 @@ mergeInto(LibraryManager.library, {
     if (!row)
       return 0;
     HEAPU8.set(row, colors);
+    // For the tests, which watch the page from outside.
     Module['rowsFromWorker'] = (Module['rowsFromWorker'] || 0) + 1;
     return 1;
   },
