@@ -26,7 +26,7 @@ mergeInto(LibraryManager.library, {
   },
   quorvex_start_worker_rows__deps: ['$workerRows'],
   quorvex_start_worker_rows: function(entry, width, height) {
-    var worker = Module['rowWorker'] && Module['wasmModule'] && Module['rowWorker']();
+    var worker = Module['rowWorker'] && Module['rowWorker']();
     if (!worker)
       return 0;
     var stop = function() {
