@@ -36,3 +36,11 @@ if(QUORVEX_QEMU)
                      ${QUORVEX_QEMU_BINARY} -L ${libraries})
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEX_RUNNER})
+
+# A sysroot of another release than the cross compiler's (riscv64's, Debian 13's, from
+# Debian 12) holds its own C library, which its SDL2 needs: the linker takes it ahead of the
+# cross compiler's own, as it takes every -L directory ahead of the compiler's.
+if(CMAKE_SYSROOT AND EXISTS ${CMAKE_SYSROOT}/usr/lib/${QUORVEX_TRIPLE}/libc.so)
+  set(CMAKE_C_STANDARD_LIBRARIES "-L${CMAKE_SYSROOT}/usr/lib/${QUORVEX_TRIPLE}")
+  set(CMAKE_CXX_STANDARD_LIBRARIES "-L${CMAKE_SYSROOT}/usr/lib/${QUORVEX_TRIPLE}")
+endif()

@@ -181,8 +181,8 @@ Proof.
   { replace (x + y) with (IZR (kx + kt) * bpow (e - 2)).
     2:{ replace (e - 2)%Z with (e - 1 + -1)%Z by lia. rewrite bpow_shift, plus_IZR.
         rewrite bpow_m1.
-        replace (IZR kx * bpow (e - 1)) with x by (symmetry; exact Hkx).
-        replace (IZR kt * bpow (e - 1)) with t by (symmetry; exact Hkt).
+        replace (IZR kx * bpow (e - 1)) with x by (rewrite Hkx; reflexivity).
+        replace (IZR kt * bpow (e - 1)) with t by (rewrite Hkt; reflexivity).
         field_simplify. lra. }
     apply grid_format; [lia|].
     assert (Rabs (IZR (kx + kt)) * (u / 2) < 5 * (u * bpow 53)).

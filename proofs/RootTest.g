@@ -53,3 +53,7 @@ bound / A -> k * ((bound - A * k) / (A * k) + 1) { A <> 0 };
 (R - re) / re -> ((R - dr) / dr - (re - dr) / dr) / ((re - dr) / dr + 1) { dr <> 0, re <> 0 };
 (I - im) / im -> ((I - di) / di - (im - di) / di) / ((im - di) / di + 1) { di <> 0, im <> 0 };
 $ di in (0x1p-500);
+# The larger square's share of the sum is at most 1, as im <= re: by the ratio of the squares.
+sr / (sr + si) -> 1 / (1 + si / sr) { sr <> 0, sr + si <> 0 };
+si / sr -> (im / re) * (im / re) * ((si - im * im) / (im * im) + 1) / ((sr - re * re) / (re * re) + 1) { sr <> 0, re <> 0, im <> 0 };
+im / re -> v * ((im - di) / di + 1) / ((re - dr) / dr + 1) { re <> 0, dr <> 0, di <> 0 };

@@ -38,3 +38,7 @@ bound / A -> k * ((bound - A * k) / (A * k) + 1) { A <> 0 };
 (Sr - sr) / sr -> ((Sr - re * re) / (re * re) + 1) / ((sr - re * re) / (re * re) + 1) - 1 { sr <> 0, re <> 0 };
 (Si - si) / si -> ((Si - im * im) / (im * im) + 1) / ((si - im * im) / (im * im) + 1) - 1 { si <> 0, im <> 0 };
 $ im in (0x1p-500);
+# The larger square's share of the sum is at most 1, as im <= re: by the ratio of the squares.
+sr / (sr + si) -> 1 / (1 + si / sr) { sr <> 0, sr + si <> 0 };
+si / sr -> (im / re) * (im / re) * ((si - im * im) / (im * im) + 1) / ((sr - re * re) / (re * re) + 1) { sr <> 0, re <> 0, im <> 0 };
+im / re -> v * ((im - r * v) / (r * v) + 1) / ((re - r) / r + 1) { re <> 0, r <> 0, v <> 0 };

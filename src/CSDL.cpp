@@ -31,23 +31,39 @@ bool ShowsNothing(const char* driver)
     return driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
 }
 
+// SDL shut down, and the user told why.
+[[noreturn]] void NoDisplay()
+{
+    sdl.Quit();
+    Fail("CSDL::Init",
+         IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")
+             ? "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"
+             : "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+}
+
+// Where DISPLAY and WAYLAND_DISPLAY name the display.
+#if defined(__linux__)
+constexpr bool displayFromEnvironment = true;
+#else
+constexpr bool displayFromEnvironment = false;
+#endif
+
 }  // namespace
 
+// Without a display, SDL 2 falls back to a driver that shows nothing, where the program would
+// wait for a close that can never come, and SDL 3, under sdl2-compat, fails to start its
+// video: either way the user is told why, in the same words. Asked for by name, a driver that
+// shows nothing is what the user wants, and a driver that fails says why itself.
 void CSDL::Init(Uint32 flags)
 {
-    if (SDL_Init(flags) != 0)
+    const bool anyDriver = (flags & SDL_INIT_VIDEO) != 0 && !IsSet("SDL_VIDEODRIVER");
+    if (SDL_Init(flags) != 0) {
+        if (anyDriver && displayFromEnvironment)
+            NoDisplay();
         Error("CSDL::Init");
-    // Without a display SDL falls back to a driver that shows nothing, and the program would
-    // wait for a close that can never come. Asked for by name, such a driver is what the
-    // user wants.
-    if ((flags & SDL_INIT_VIDEO) != 0 && !IsSet("SDL_VIDEODRIVER") &&
-        ShowsNothing(GetCurrentVideoDriver())) {
-        Quit();
-        const bool named = IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-        Fail("CSDL::Init",
-             named ? "no display: the one that DISPLAY or WAYLAND_DISPLAY names cannot be opened"
-                   : "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
+    if (anyDriver && ShowsNothing(GetCurrentVideoDriver()))
+        NoDisplay();
 }
 
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)

@@ -54,8 +54,14 @@ struct Lanes {
     static QUORVEX_INLINE Double Fma(Double a, Double b, Double c)
     {
 #if defined(__wasm_relaxed_simd__)
+        // Later Clang names the builtin after the instruction that it makes.
+#if __has_builtin(__builtin_wasm_relaxed_madd_f64x2)
+#define QUORVEX_RELAXED_MADD __builtin_wasm_relaxed_madd_f64x2
+#else
+#define QUORVEX_RELAXED_MADD __builtin_wasm_fma_f64x2
+#endif
         if constexpr (N == 2)
-            return __builtin_wasm_fma_f64x2(a, b, c);
+            return QUORVEX_RELAXED_MADD(a, b, c);
 #endif
         Double r;
         for (int i = 0; i < N; ++i)

@@ -68,7 +68,6 @@ struct FailureCase {
     const char* call;
     std::vector<std::string> environment;
     const char* reason;  // null: SDL's own text
-    bool software = true;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os)
@@ -82,7 +81,7 @@ TEST_P(FailureTest, PrintsOneLineAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
     // The failure path releases nothing, by design.
-    const Outcome run = RunProbed(c.environment, c.software, false);
+    const Outcome run = RunProbed(c.environment, true, false);
     EXPECT_EQ(run.status, 1);
     const std::string prefix = std::string("Error in CSDL::") + c.call + " : ";
     if (c.reason != nullptr) {
@@ -103,8 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Init", {"SDL_VIDEODRIVER=no_such_driver"}, nullptr},
         FailureCase{"CreateWindow", {"SDL_VIDEODRIVER=dummy", "PROBE_FAIL=SDL_CreateWindow"},
                     probeFailure},
-        // The dummy driver has no accelerated renderer: a real failure.
-        FailureCase{"CreateRenderer", {"SDL_VIDEODRIVER=dummy"}, nullptr, false},
+        // Not the dummy driver's own failure: SDL 2's has no accelerated renderer, but SDL 3's,
+        // under sdl2-compat, has one.
+        FailureCase{"CreateRenderer", {"SDL_VIDEODRIVER=dummy", "PROBE_FAIL=SDL_CreateRenderer"},
+                    probeFailure},
         FailureCase{"CreateTexture", {"SDL_VIDEODRIVER=dummy", "PROBE_FAIL=SDL_CreateTexture"},
                     probeFailure},
         FailureCase{"UpdateTexture", {"SDL_VIDEODRIVER=dummy", "PROBE_FAIL=SDL_UpdateTexture"},

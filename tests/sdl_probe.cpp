@@ -106,6 +106,13 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
     return Real<decltype(&SDL_CreateWindow)>("SDL_CreateWindow")(title, x, y, w, h, flags);
 }
 
+SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags)
+{
+    if (Fails("SDL_CreateRenderer"))
+        return nullptr;
+    return Real<decltype(&SDL_CreateRenderer)>("SDL_CreateRenderer")(window, index, flags);
+}
+
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
 {
     if (Fails("SDL_CreateTexture"))

@@ -1,5 +1,8 @@
 // The real binary under a real Wayland compositor with no X server anywhere: sway, headless,
-// drawing in software. What the window shows, and how it ends.
+// drawing in software. What the window shows, and how it ends. sway tiles the window over its
+// whole output where SDL lets it be resized (SDL 2.26), and floats it at its own size,
+// centred, where SDL asks for a fixed size (SDL 2.32 and sdl2-compat): the tests find the
+// window where the compositor put it.
 #include "Picture.h"
 #include "Process.h"
 #include "Program.h"
@@ -25,7 +28,7 @@ using namespace std::chrono_literals;
 
 class WaylandTest : public ::testing::Test {
 protected:
-    // sway tiles the window over its whole output, larger than the picture.
+    // Larger than the picture, so that a tiled window is too.
     static constexpr int outputWidth = 1600;
     static constexpr int outputHeight = 1000;
 
@@ -77,8 +80,8 @@ protected:
         FILE* file = fopen(config.c_str(), "w");
         // The pointer is drawn into the output, and so into every capture, unless hidden.
         fprintf(file,
-                "output HEADLESS-1 resolution %dx%d\ndefault_border none\nxwayland disable\n"
-                "seat * hide_cursor 100\n",
+                "output HEADLESS-1 resolution %dx%d\ndefault_border none\n"
+                "default_floating_border none\nxwayland disable\nseat * hide_cursor 100\n",
                 outputWidth, outputHeight);
         fclose(file);
         std::filesystem::permissions(config, perms::owner_read | perms::owner_write |
@@ -159,9 +162,56 @@ protected:
         return {taken, message.Output()};
     }
 
-    static Process Start() { return Process(AsUser({program}), WaylandEnvironment()); }
+    static Process Start()
+    {
+        window = {};
+        return Process(AsUser({program}), WaylandEnvironment());
+    }
 
-    // The whole output, or the rectangle that grim's geometry ("x,y widthxheight") names.
+    // Where the window's contents lie on the output, in grim's geometry ("x,y widthxheight").
+    struct Rectangle {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::string Geometry() const
+        {
+            return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) +
+                   "x" + std::to_string(height);
+        }
+    };
+    static Rectangle window;  // empty until found
+
+    // The rectangle that follows the key, in the compositor's tree.
+    static Rectangle ReadRectangle(const std::string& tree, size_t key)
+    {
+        Rectangle r;
+        const auto field = [&](const char* name) {
+            const size_t at = tree.find(std::string("\"") + name + "\": ", key);
+            return at == std::string::npos ? 0 : std::stoi(tree.substr(tree.find(':', at) + 1));
+        };
+        r.x = field("x");
+        r.y = field("y");
+        r.width = field("width");
+        r.height = field("height");
+        return r;
+    }
+
+    // The window's node is a leaf, so the rectangles last named before its application id are
+    // its own: where the node lies on the output, and where the window lies in the node.
+    static bool FindWindow()
+    {
+        const auto [taken, tree] = Sway({"-t", "get_tree"});
+        const size_t id = tree.find("\"app_id\": \"");
+        if (!taken || id == std::string::npos)
+            return false;
+        const size_t node = tree.rfind("\"rect\": {", id);
+        const size_t inNode = tree.rfind("\"window_rect\": {", id);
+        if (node == std::string::npos || inNode == std::string::npos)
+            return false;
+        const Rectangle outer = ReadRectangle(tree, node), inner = ReadRectangle(tree, inNode);
+        window = {outer.x + inner.x, outer.y + inner.y, inner.width, inner.height};
+        return window.width > 0 && window.height > 0;
+    }
+
+    // The whole output, or the rectangle that grim's geometry names.
     static Picture Screenshot(const std::string& geometry = "")
     {
         const std::string path = runtime + "/shot.png";
@@ -177,14 +227,22 @@ protected:
         return shot;
     }
 
-    static Picture Shown() { return TopLeft(Screenshot(), reference.width, reference.height); }
+    // The whole window's contents.
+    static Picture Window() { return Screenshot(window.Geometry()); }
 
-    // Once the first row is shown: false if it never was.
+    // The picture's place at the top left of the window.
+    static Picture Shown()
+    {
+        return Screenshot(Rectangle{window.x, window.y, reference.width, reference.height}
+                              .Geometry());
+    }
+
+    // Once the window is found and its first row shown: false if it never was.
     static bool WaitForFirstRow(Process& running)
     {
         const auto end = Clock::now() + 60s;
         while (Clock::now() < end && running.Wait(0ms) == -1) {
-            if (RowMatches(Shown(), reference, 0))
+            if (FindWindow() && RowMatches(Shown(), reference, 0))
                 return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -195,8 +253,8 @@ protected:
     static bool ShowsTheBottomRow()
     {
         const int bottom = reference.height - 1;
-        const Picture row =
-            Screenshot("0," + std::to_string(bottom) + " " + std::to_string(reference.width) + "x1");
+        const Picture row = Screenshot(
+            Rectangle{window.x, window.y + bottom, reference.width, 1}.Geometry());
         return row.width == reference.width && row.height == 1 &&
                std::equal(row.pixels.begin(), row.pixels.end(),
                           reference.pixels.begin() + ptrdiff_t(reference.width) * bottom,
@@ -210,7 +268,7 @@ protected:
             // A capture costs the program time: it goes through a file.
             std::this_thread::sleep_for(250ms);
         }
-        return Screenshot();
+        return Window();
     }
 
     // What the compositor does when its user closes the window.
@@ -236,8 +294,9 @@ std::string WaylandTest::socket;
 std::string WaylandTest::program;
 Picture WaylandTest::reference;
 std::string WaylandTest::suiteError;
+WaylandTest::Rectangle WaylandTest::window;
 
-TEST_F(WaylandTest, ShowsTheReferencePictureAtTheTopLeftOfItsTiledWindow)
+TEST_F(WaylandTest, ShowsTheReferencePictureAtTheTopLeftOfItsWindow)
 {
     Process running = Start();
     ASSERT_TRUE(WaitForFirstRow(running)) << "no window showed the reference's first row";
