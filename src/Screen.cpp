@@ -22,9 +22,12 @@ void Screen::Open(const char* title, int width, int height)
     // acted on. Every other kind (mouse motion above all, and the window events that a drag
     // sends by the hundred) would queue ahead of the quit and delay it without bound, or
     // crowd it out of a full queue, so SDL is told to drop them. Closing the window still
-    // arrives as the quit event.
+    // arrives as the quit event. The window events' block stays on as a whole: SDL 2 uses
+    // only its first two numbers, but SDL 2 over SDL 3 (sdl2-compat) passes the others on to
+    // SDL 3, whose own window events they are, the exposure among them.
     for (Uint32 type = SDL_FIRSTEVENT + 1; type < SDL_LASTEVENT; ++type) {
-        if (type != SDL_QUIT && type != SDL_WINDOWEVENT)
+        const bool windowEvents = type >= SDL_WINDOWEVENT && type < SDL_KEYDOWN;
+        if (type != SDL_QUIT && !windowEvents)
             sdl.EventState(type, SDL_IGNORE);
     }
     sdl.SetEventFilter(KeepsExposure, nullptr);
