@@ -31,6 +31,9 @@
 # normal double, within 2^-53 of 1 / dvs, relative to it (Division.v). That the quotient is not negative
 # is claimed as q in [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's
 # Coq back end stop on an assertion of its own.
+# The x87's error relative to the bound is asked for on its own as well, though the claim
+# does not need it as a bound: without that target, Gappa 1.6, which keeps a quotient's bound
+# as a linear relation, spends its search on other terms and never reaches the claim.
 #
 # One rounding to 64 bits, without the roundings of the bound itself:
 # broken: reach = 0x1p-64;
@@ -95,7 +98,8 @@ Y = (X + Y2) + Y3;
   f0 in [-0x1.cp-1073, 0x1.cp-1073] /\ f1 in [-0x1p-1075, 0x1p-1075] /\ f2 in [-0x1p-1075, 0x1p-1075] /\ f3 in [-0x1p-1075, 0x1p-1075] /\
   f4 in [-0x1p-1075, 0x1p-1075] /\ f5 in [-0x1p-1075, 0x1p-1075] /\ f6 in [-0x1p-1075, 0x1p-1075] /\ f7 in [-0x1p-1075, 0x1p-1075] /\ f9 in [-0x1p-1075, 0x1p-1075] /\ f10 in [-0x1p-1075, 0x1p-1075] /\
   bound >= 0x1.00000004p-964 ->
-  (X - (q + lo)) / bound in [0, 2] /\ ((q + hi) - X) / bound in [0, 2] /\ q in [0, 0x1p2000] }
+  (X - (q + lo)) / bound in [0, 2] /\ ((q + hi) - X) / bound in [0, 2] /\ q in [0, 0x1p2000] /\
+  (X - E) / bound in ? }
 
 # The x87's error: its quotient's rounding, its dividend's and its divisor's, each relative to
 # its part of Zq, all of them positive; Zq itself in units of K, where nu is not near 0.
