@@ -1,6 +1,7 @@
 #include "Newton.h"
 #include "Paths.h"
 #include "Picture.h"
+#include "PlainDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -190,27 +191,6 @@ INSTANTIATE_TEST_SUITE_P(, PathTest, ::testing::Range(0, pathCount),
                          });
 
 #ifdef __x86_64__
-// Each operation rounded to double: what the picture would be without its precision rule.
-struct PlainDoubles {
-    using Value = double;
-    using Squared = double;
-    struct Precision {};
-
-    static double Sum(double a, double b) { return a + b; }
-    static double Product(double a, double b) { return a * b; }
-    static double Quotient(double a, double b) { return a / b; }
-    static double DotProduct(double a, double b, double c, double d) { return a * b + c * d; }
-    static double Norm(double a, double b) { return a * a + b * b; }
-    static double DotQuotient(double a, double b, double c, double d, double n)
-    {
-        return (a * b + c * d) / n;
-    }
-    static bool SquaredDistanceBelow(double a, double b, double c, double d, double x)
-    {
-        return Norm(a - c, b - d) < x;
-    }
-};
-
 // That the reference tells the precision rule from plain doubles, and where: the fragile rows
 // hold each pixel that they get wrong. Plain doubles are the same on every architecture; here
 // they are quick.

@@ -1,8 +1,9 @@
 // The rows that a web worker computes for the program (src/WorkerRows.h), with the module
 // that the page compiled, which the page gives as Module.wasmModule, and its script, which
 // Module.rowWorker() starts, or gives null where there is none. The worker computes every
-// row from the top and posts each. The program takes each row from it, and waits after a
-// present for the next one while the worker is on it; a row that the program reaches before
+// row from the top and posts each, without waiting, so its rows queue up here ahead of the
+// program. The program takes each row from it, and waits after a present for the next one
+// where it has not come yet; a row that the program reaches before
 // the worker has started, or once the worker has failed, it computes itself.
 mergeInto(LibraryManager.library, {
   $workerRows: {
