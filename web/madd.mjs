@@ -1,6 +1,7 @@
 // Gives a linked module the opcode that browsers read for f64x2.relaxed_madd, 0xfd 0x107.
-// Debian's LLVM 14 writes the opcode of an early draft of relaxed SIMD for it (0xfd 0xcf),
-// which no browser reads; both take two bytes, so the code is rewritten in place. Every
+// Debian 12's LLVM 14 writes the opcode of an early draft of relaxed SIMD for it (0xfd 0xcf),
+// which no browser reads; both take two bytes, so the code is rewritten in place. Later LLVMs
+// (Debian 13's) write the standard opcode, which is left as it is. Every
 // instruction of every function is read, so that only opcodes are rewritten, never an
 // immediate that happens to hold the same bytes; an instruction that this does not know
 // stops it. Usage: node madd.mjs MODULE.wasm
@@ -92,6 +93,9 @@ function skipImmediates(op, end) {
     } else if (sub >= 84 && sub <= 91) {
       memarg();
       ++at;
+    } else if (sub >= 0x100 && sub <= 0x113) {
+      if (sub === 0x107)
+        ++standard;
     } else if (sub > 0xff || sub === 0xaf || sub === 0xb0 || sub === 0xd0) {
       throw new Error(`unknown instruction 0xfd ${sub} at ${start}`);
     }
@@ -103,6 +107,7 @@ function skipImmediates(op, end) {
 }
 
 let rewritten = 0;
+let standard = 0;
 while (at < bytes.length) {
   const id = bytes[at++];
   const size = unsigned();
@@ -121,6 +126,7 @@ while (at < bytes.length) {
   }
   at = sectionEnd;
 }
-if (rewritten === 0)
-  throw new Error(`${file} has no f64x2.fma`);
-fs.writeFileSync(file, bytes);
+if (rewritten + standard === 0)
+  throw new Error(`${file} has no f64x2.relaxed_madd`);
+if (rewritten > 0)
+  fs.writeFileSync(file, bytes);
