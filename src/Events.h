@@ -9,6 +9,8 @@ public:
     bool quit = false;
     bool exposed = false;
 
+    // Lets only the quit and the window's exposure reach SDL's queue.
+    void Watch();
     void Poll();
     bool IsQuit() const { return quit; }
     // Whether the window was exposed since the last time this was asked.

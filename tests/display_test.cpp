@@ -128,27 +128,9 @@ TEST_F(ScreenTest, PresentWithoutABufferOnlyPresents)
         EXPECT_EQ(word, 0xFF323C46u);
 }
 
-// Events are taken one per row: whatever kind is not acted on must not reach the queue.
-TEST_F(ScreenTest, OpenLetsOnlyTheQuitAndTheExposureReachTheQueue)
+TEST_F(ScreenTest, OpenHasTheEventsWatched)
 {
-    const auto queued = [](Uint32 type, Uint8 windowEvent) {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        SDL_Event event{};
-        event.type = type;
-        event.window.event = windowEvent;
-        SDL_PushEvent(&event);
-        return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    };
-    EXPECT_EQ(queued(SDL_QUIT, 0), 1);
-    EXPECT_EQ(queued(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED), 1);
-    for (Uint8 dropped : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_ENTER,
-                          SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED})
-        EXPECT_EQ(queued(SDL_WINDOWEVENT, dropped), 0) << "window event " << int(dropped);
     EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
-    // SDL 2 leaves these unused; SDL 2 over SDL 3 passes them on as SDL 3's window events,
-    // of which it makes the exposure.
-    for (Uint32 type = SDL_SYSWMEVENT + 1; type < SDL_KEYDOWN; ++type)
-        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << "event number " << type;
 }
 
 TEST_F(ScreenTest, CloseReleasesEverythingWithOrWithoutABuffer)
@@ -188,6 +170,30 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
 };
+
+// Events are taken one per row: whatever kind is not acted on must not reach the queue.
+TEST_F(EventsTest, WatchLetsOnlyTheQuitAndTheExposureReachTheQueue)
+{
+    events.Watch();
+    const auto queued = [](Uint32 type, Uint8 windowEvent) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event event{};
+        event.type = type;
+        event.window.event = windowEvent;
+        SDL_PushEvent(&event);
+        return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    };
+    EXPECT_EQ(queued(SDL_QUIT, 0), 1);
+    EXPECT_EQ(queued(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED), 1);
+    for (Uint8 dropped : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_ENTER,
+                          SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED})
+        EXPECT_EQ(queued(SDL_WINDOWEVENT, dropped), 0) << "window event " << int(dropped);
+    EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
+    // SDL 2 leaves these unused; SDL 2 over SDL 3 passes them on as SDL 3's window events,
+    // of which it makes the exposure.
+    for (Uint32 type = SDL_SYSWMEVENT + 1; type < SDL_KEYDOWN; ++type)
+        EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << "event number " << type;
+}
 
 TEST_F(EventsTest, NothingPendingChangesNothing)
 {
