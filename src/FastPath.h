@@ -53,6 +53,9 @@ struct FastPath {
     // How far the root test's squared distance in plain doubles can lie from the x87's,
     // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
+    // The root test answers false at once where its squared distance is above this many
+    // times the tolerance (proofs/Compared.v's early_answer).
+    static constexpr double earlyAnswerFactor = 2;
     // A quotient's part of its bound, in reaches: the x87 rounds its divisor as well as the
     // quotient (proofs/DotQuotient.g).
     static constexpr double quotientReaches = 3;
@@ -224,7 +227,7 @@ struct FastPath {
         if constexpr (std::is_same_v<Mask, bool>) {
             // Far above x, as nearly every test is: then approximation − bound, below, is
             // above x too, and what it would say is said sooner (proofs/Compared.v).
-            if (approximation > 2 * x && approximation <= DBL_MAX) {
+            if (approximation > earlyAnswerFactor * x && approximation <= DBL_MAX) {
                 below = false;
                 return true;
             }

@@ -239,7 +239,6 @@ TYPED_TEST(EdgesInLanes, EachLaneMatchesTheX87)
         double tolerance, c2, d2;  // one tolerance and one root for every lane
         double x[5], y[5], z[2], w[2], nx, ny;  // a lane's operands: a lane binds no reference
         operands.RootTest(x[4], y[4], c2, d2, tolerance);
-        tolerance = std::max(tolerance, SoftArithmetic::smallest);  // as the lanes ask
         for (int k = 0; k < N; ++k) {
             x[0] = operands.Sum(y[0]);
             x[1] = operands.Product(y[1]);

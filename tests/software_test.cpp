@@ -611,6 +611,8 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
         {"DotQuotient.g", "r3 = ", [](double p) { return p == S::quotientReaches; },
          "the quotient's reaches"},
         {"RootTest.g", "k = ", [](double p) { return p == S::distanceReach; }, "distanceReach"},
+        {"Compared.v", "bound <= A / 2 -> rnd (",
+         [](double p) { return p == S::earlyAnswerFactor; }, "earlyAnswerFactor"},
         {"InnerRing.g", "x = rnd(", [](double p) { return p == tolerance; }, "the tolerance"},
         {"OuterRing.g", "x = rnd(", [](double p) { return p == tolerance; }, "the tolerance"},
         {"SquaredMagnitude.g", "k = ", [](double p) { return p == S::normReach; }, "normReach"},

@@ -2,8 +2,11 @@
 # scripts/check-assumptions against proofs that assume what they should prove: an Axiom, a
 # Parameter, a lemma closed by Admitted and one whose proof gives up by admit, named as the
 # proofs' own lemmas are, digits and primes among them, and used by no theorem; in a
-# hand-written file, and in a certificate that Gappa wrote, inside its section. It must fail
-# and name each of them. (That it passes on the proofs as they are, scripts/prove shows.)
+# hand-written file, and in a certificate that Gappa wrote, inside its section. And in the
+# certificate, premises of its section, which become premises of its claim: a variable named
+# as the script's reals are, hypotheses, a context, an indented hypothesis, and a variable
+# after another sentence on its line. It must fail and name each of them. (That it passes on
+# the proofs as they are, scripts/prove shows.)
 # Takes the certificate that scripts/prove wrote last.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -28,6 +31,13 @@ PLANTED
 }
 plant Decided.v _by_hand
 plant SquaredMagnitude.v _in_gappa
+premises=("Variable _cheat : False."
+          "Hypotheses cheat1 cheat2 : (1 = 0)%R."
+          "Context (cheat3 : False)."
+          "  Hypothesis cheat4 : False."
+          "Lemma cheat5 : True. Proof. exact I. Qed. Variable cheat6 : False.")
+end=$(grep -n -x 'End Generated_by_Gappa\.' "$work/SquaredMagnitude.v" | cut -d: -f1)
+printf '%s\n' "${premises[@]}" | sed -i "$((end - 1))r /dev/stdin" "$work/SquaredMagnitude.v"
 for module in Rewriting Decided SquaredMagnitude; do
     coqc -Q "$work" Quorvex "$work/$module.v" 2>/dev/null
 done
@@ -47,5 +57,11 @@ for module in Decided.%s_by_hand SquaredMagnitude.%s_in_gappa; do
         }
     done
 done
-[ "$status" -eq 0 ] && echo "check-assumptions names every axiom planted"
+for premise in "${premises[@]}"; do
+    grep -qxF "SquaredMagnitude.v assumes what it should prove: $premise" "$work/found" || {
+        echo "check-assumptions does not name the premise $premise" >&2
+        status=1
+    }
+done
+[ "$status" -eq 0 ] && echo "check-assumptions names every axiom and premise planted"
 exit "$status"
