@@ -13,7 +13,11 @@ cd "$(dirname "$0")/../.."
 built=build/proofs work=build/planted
 rm -rf "$work"
 mkdir -p "$work"
-cp proofs/Rewriting.v proofs/Decided.v "$built/SquaredMagnitude.v" "$work"
+# What the certificate imports: Linear.v where scripts/prove compiled it (Gappa 1.5 or later).
+modules=(Rewriting Decided)
+[ ! -f "$built/Linear.v" ] || modules+=(Linear)
+for module in "${modules[@]}"; do cp "proofs/$module.v" "$work"; done
+cp "$built/SquaredMagnitude.v" "$work"
 
 # plant FILE SUFFIX: the four, their names ending in SUFFIX, at the end of the file, or of
 # the section that Gappa's certificates end with.
@@ -38,7 +42,7 @@ premises=("Variable _cheat : False."
           "Lemma cheat5 : True. Proof. exact I. Qed. Variable cheat6 : False.")
 end=$(grep -n -x 'End Generated_by_Gappa\.' "$work/SquaredMagnitude.v" | cut -d: -f1)
 printf '%s\n' "${premises[@]}" | sed -i "$((end - 1))r /dev/stdin" "$work/SquaredMagnitude.v"
-for module in Rewriting Decided SquaredMagnitude; do
+for module in "${modules[@]}" SquaredMagnitude; do
     coqc -Q "$work" Quorvex "$work/$module.v" 2>/dev/null
 done
 
