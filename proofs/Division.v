@@ -1,10 +1,11 @@
 (* Why the fast path's divisions are what the scripts model.
    - Quotient, in src/SoftArithmetic.h, takes q, the double nearest to a / b, and the
-     remainder (a - product) - error, where q·b = product + error. Where a and q are at
-     least smallest, 2^-900, as the code asks, the transform is exact, a - product is a
-     double, and so is the remainder a - q·b: each of its roundings leaves it as it is, and
-     divided by b it is s - q, the error that Quotient.g rounds once, whatever the quotient's
-     size. (Where q·b overflows, the remainder is infinite, and Decided refuses it.)
+     remainder (a - product) - error, where q·b = product + error. Where a is at least
+     smallest, 2^-900, and q at least 2^-901, as the code asks (Decided takes no bound below
+     smallest·reach, and rnd(|q|·reach) is that only where |q| is at least half smallest),
+     the transform is exact, a - product is a double, and so is the remainder a - q·b: each
+     of its roundings leaves it as it is, and divided by b it is s - q, the error that
+     Quotient.g rounds once, whatever the quotient's size. (Where q·b overflows, the remainder is infinite, and Decided refuses it.)
    - DotQuotient multiplies by the divisor's reciprocal, and asks that the divisor be at
      most largestDivisor, 2^1000: the reciprocal is then normal, within 2^-53 of exact
      relative to it, with no error besides, as DotQuotient.g models it. *)
@@ -40,13 +41,16 @@ Proof.
   unfold Rdiv. rewrite Rmult_1_l. apply Rinv_le_contravar; lra.
 Qed.
 
-(* A double of at least 2^-900 is the rounding of a value of at least 2^-1022. *)
-Lemma normal_before : forall v, bpow (-900) <= Rabs (rnd v) -> bpow (-1022) <= Rabs v.
+(* The least quotient that the code lets through, as a power of two. *)
+Notation quotient_floor := (-901)%Z.
+
+(* A double of at least 2^quotient_floor is the rounding of a value of at least 2^-1022. *)
+Lemma normal_before : forall v, bpow quotient_floor <= Rabs (rnd v) -> bpow (-1022) <= Rabs v.
 Proof.
   intros v Hr. apply Rnot_lt_le. intros Hv.
   assert (Fb : format (bpow (-1022))) by (apply generic_format_bpow; unfold FLT_exp; lia).
   pose proof (abs_round_le_generic radix2 (FLT_exp (-1074) 53) rndNE v _ Fb (Rlt_le _ _ Hv)).
-  assert (bpow (-1022) < bpow (-900)) by (apply bpow_lt; lia).
+  assert (bpow (-1022) < bpow quotient_floor) by (apply bpow_lt; lia).
   change (rounding_float rndNE 53 (-1074) v) with (round radix2 (FLT_exp (-1074) 53) rndNE v)
     in Hr.
   lra.
@@ -60,7 +64,7 @@ Proof.
 Qed.
 
 Theorem remainder : forall a b, format a -> format b -> bpow (-900) <= Rabs a ->
-  bpow (-900) <= Rabs (rnd (a / b)) ->
+  bpow quotient_floor <= Rabs (rnd (a / b)) ->
   let q := rnd (a / b) in let product := rnd (q * b) in
   bpow (-969) <= Rabs (q * b) /\ rnd (a - product) = a - product /\
   rnd ((a - product) - (q * b - product)) = a - q * b.

@@ -62,31 +62,35 @@ Proof.
       Rmult_opp_opp.
 Qed.
 
-(* DotProduct: the fast path's sum, tail and sum of magnitudes, where p + pe = a·b,
-   q + qe = c·d and sum + se = p + q exactly; and the x87's value. *)
-Definition dot u v :=
-  let p := rnd u in let q := rnd v in
+(* DotProduct: the fast path's sum, tail and sum of magnitudes, where p and q are the doubles
+   of the two products and pe and qe their errors as the code has them: exact, or below 2^-969
+   the split form's, within 7·2^-1075 (ErrorFree.v), as the scripts take the smaller
+   product's; and sum + se = p + q exactly. The x87's value, of the exact products u and v. *)
+Definition dot p q pe qe :=
   let sum := rnd (p + q) in
-  (sum, rnd (rnd ((u - p) + (v - q)) + ((p + q) - sum)), rnd (Rabs p + Rabs q)).
+  (sum, rnd (rnd (pe + qe) + ((p + q) - sum)), rnd (Rabs p + Rabs q)).
 Definition x87_dot u v := x87 (x87 u + x87 v).
 
-Theorem dot_symmetric : forall u v,
-  dot v u = dot u v /\ x87_dot v u = x87_dot u v /\
-  dot (- u) (- v) = (- fst (fst (dot u v)), - snd (fst (dot u v)), snd (dot u v)) /\
+(* Whatever the errors: swapped with their products, the same; with every sign changed, as
+   the products' errors change sign with them (each operation of the split form and of the
+   fused multiply-add rounds symmetrically), the sum and the tail change sign. *)
+Theorem dot_symmetric : forall p q pe qe u v,
+  dot q p qe pe = dot p q pe qe /\ x87_dot v u = x87_dot u v /\
+  dot (- p) (- q) (- pe) (- qe) =
+    (- fst (fst (dot p q pe qe)), - snd (fst (dot p q pe qe)), snd (dot p q pe qe)) /\
   x87_dot (- u) (- v) = - x87_dot u v.
 Proof.
-  intros u v. unfold dot, x87_dot. cbv zeta. cbn [fst snd].
+  intros p q pe qe u v. unfold dot, x87_dot. cbv zeta. cbn [fst snd].
   split; [| split; [| split]].
-  - now rewrite (Rplus_comm (rnd v)), (Rplus_comm (v - rnd v)), (Rplus_comm (Rabs (rnd v))).
+  - now rewrite (Rplus_comm q), (Rplus_comm qe), (Rplus_comm (Rabs q)).
   - now rewrite Rplus_comm.
-  - rewrite (rounding_symmetric 53 (-1074) u), (rounding_symmetric 53 (-1074) v), !Rabs_Ropp.
-    set (p := rnd u). set (q := rnd v).
+  - rewrite !Rabs_Ropp.
     replace (- p + - q) with (- (p + q)) by ring.
     rewrite (rounding_symmetric 53 (-1074) (p + q)). set (sum := rnd (p + q)).
-    replace (- u - - p + (- v - - q)) with (- (u - p + (v - q))) by ring.
-    rewrite (rounding_symmetric 53 (-1074) (u - p + (v - q))).
-    replace (- rnd (u - p + (v - q)) + (- (p + q) - - sum))
-      with (- (rnd (u - p + (v - q)) + (p + q - sum))) by ring.
+    replace (- pe + - qe) with (- (pe + qe)) by ring.
+    rewrite (rounding_symmetric 53 (-1074) (pe + qe)).
+    replace (- rnd (pe + qe) + (- (p + q) - - sum))
+      with (- (rnd (pe + qe) + (p + q - sum))) by ring.
     now rewrite (rounding_symmetric 53 (-1074)).
   - rewrite (rounding_symmetric 64 (-16445) u), (rounding_symmetric 64 (-16445) v).
     replace (- x87 u + - x87 v) with (- (x87 u + x87 v)) by ring.
