@@ -198,3 +198,12 @@ Proof.
   destruct (near_bits x y Hx Hy HEx HEy Hgap) as [m [n [e [d [Hm [Hn [Hd [He Hs]]]]]]]].
   rewrite Hs. now apply near_sum.
 Qed.
+
+(* Near's form on lanes, the sign of (gap + nearGap) | (nearGap - gap) in two's complement,
+   is the form on one double: Z.lor is two's complement's or on integers of any width, and
+   the code's 64-bit integers hold both terms, whose magnitudes are below 2^12. *)
+Theorem near_on_lanes : forall d,
+  (0 <= Z.lor (d + gap) (gap - d))%Z <-> (Z.abs d <= gap)%Z.
+Proof.
+  intros d. rewrite Z.lor_nonneg. lia.
+Qed.

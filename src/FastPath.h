@@ -149,9 +149,9 @@ struct FastPath {
         const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
         if constexpr (std::is_same_v<Mask, bool>)
             return (gap >= -nearGap && gap <= nearGap) || b == 0.0;
-        // The same on lanes, as neither gap + nearGap nor nearGap - gap being negative: the
-        // compiler makes the first form one unsigned comparison, which SIMD128 lacks for
-        // lanes of 64 bits.
+        // The same on lanes, as neither gap + nearGap nor nearGap - gap being negative
+        // (proofs/Exact.v's near_on_lanes): the compiler makes the first form one unsigned
+        // comparison, which SIMD128 lacks for lanes of 64 bits.
         return ((gap + nearGap) | (nearGap - gap)) >= 0 || b == 0.0;
     }
 
