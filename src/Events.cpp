@@ -18,12 +18,12 @@ void Events::Watch()
     // acted on. Every other kind (mouse motion above all, and the window events that a drag
     // sends by the hundred) would queue ahead of the quit and delay it without bound, or
     // crowd it out of a full queue, so SDL is told to drop them. Closing the window still
-    // arrives as the quit event. The window events' block stays on as a whole: SDL 2 uses
-    // only its first two numbers, but SDL 2 over SDL 3 (sdl2-compat) passes the others on to
-    // SDL 3, whose own window events they are, the exposure among them.
+    // arrives as the quit event. The numbers of the window events' block that SDL 2 leaves
+    // unused stay on: SDL 2 over SDL 3 (sdl2-compat) passes them on to SDL 3, whose own
+    // window events they are, the exposure among them.
     for (Uint32 type = SDL_FIRSTEVENT + 1; type < SDL_LASTEVENT; ++type) {
-        const bool windowEvents = type >= SDL_WINDOWEVENT && type < SDL_KEYDOWN;
-        if (type != SDL_QUIT && !windowEvents)
+        const bool unused = type > SDL_SYSWMEVENT && type < SDL_KEYDOWN;
+        if (type != SDL_QUIT && type != SDL_WINDOWEVENT && !unused)
             sdl.EventState(type, SDL_IGNORE);
     }
     sdl.SetEventFilter(KeepsExposure, nullptr);

@@ -40,6 +40,11 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     if (pid == 0) {
         // A child outlives no test: it would hold the test runner's output open.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A program started in the background of a shell without job control inherits
+        // SIGINT ignored, and SDL then leaves it so; the tests' signals must reach it as a
+        // user's would, as they do under ctest, which resets them.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
