@@ -4,8 +4,8 @@
 # monotonic and A·k rounded is a double, so then A - x itself lies beyond it, and the answer
 # is the x87's when that lies within A·k, rounded, of A: here, for every re and im whose
 # sum A is at least smallest = 2^-900, as the fast path asks, and does not overflow.
-# The comparison is the same under a change of sign of either part and under their swap,
-# so here 0 <= im <= re: im = re·v with v in [0, 1], rounded. A >= 2^-900 asks re >= 2^-452.
+# The comparison is the same under a change of sign of either part and under their swap
+# (Symmetry.v's norm_symmetric), so here 0 <= im <= re: im = re·v with v in [0, 1], rounded. A >= 2^-900 asks re >= 2^-452.
 #
 # The x87's own roundings left out of the bound:
 # broken: k = 0x1p-52;

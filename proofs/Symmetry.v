@@ -62,6 +62,19 @@ Proof.
       Rmult_opp_opp.
 Qed.
 
+(* The squared magnitude of (re, im): the fast path's sum of squares and the x87's, which
+   SquaredMagnitude.g takes for 0 <= im <= re alone. *)
+Definition norm_squares re im := rnd (rnd (re * re) + rnd (im * im)).
+Definition x87_norm re im := x87 (x87 (re * re) + x87 (im * im)).
+
+Theorem norm_symmetric : forall re im,
+  norm_squares im re = norm_squares re im /\ norm_squares (- re) im = norm_squares re im /\
+  x87_norm im re = x87_norm re im /\ x87_norm (- re) im = x87_norm re im.
+Proof.
+  intros re im. unfold norm_squares, x87_norm.
+  split; [| split; [| split]]; try (now rewrite Rplus_comm); now rewrite Rmult_opp_opp.
+Qed.
+
 (* DotProduct: the fast path's sum, tail and sum of magnitudes, where p and q are the doubles
    of the two products and pe and qe their errors as the code has them: exact, or below 2^-969
    the split form's, within 7·2^-1075 (ErrorFree.v), as the scripts take the smaller
