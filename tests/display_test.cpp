@@ -190,9 +190,12 @@ TEST_F(EventsTest, WatchLetsOnlyTheQuitAndTheExposureReachTheQueue)
         EXPECT_EQ(queued(SDL_WINDOWEVENT, dropped), 0) << "window event " << int(dropped);
     EXPECT_EQ(SDL_EventState(SDL_MOUSEMOTION, SDL_QUERY), SDL_IGNORE);
     // SDL 2 leaves these unused; SDL 2 over SDL 3 passes them on as SDL 3's window events,
-    // of which it makes the exposure.
-    for (Uint32 type = SDL_SYSWMEVENT + 1; type < SDL_KEYDOWN; ++type)
+    // of which it makes the exposure, and queues as they are those that SDL 2 has no event
+    // for.
+    for (Uint32 type = SDL_SYSWMEVENT + 1; type < SDL_KEYDOWN; ++type) {
         EXPECT_EQ(SDL_EventState(type, SDL_QUERY), SDL_ENABLE) << "event number " << type;
+        EXPECT_EQ(queued(type, 0), 0) << "event number " << type;
+    }
 }
 
 TEST_F(EventsTest, NothingPendingChangesNothing)

@@ -95,6 +95,8 @@ TEST_P(FailureTest, PrintsOneLineAndExitsWithStatusOne)
 }
 
 const char* const probeFailure = "probe failure";
+// How the probe traces a poll that took an exposure.
+const std::string exposurePolled = "PollEvent 0x200 " + std::to_string(SDL_WINDOWEVENT_EXPOSED);
 
 INSTANTIATE_TEST_SUITE_P(
     , FailureTest,
@@ -219,9 +221,17 @@ TEST_P(QuitDuringRenderingTest, StopsAfterTheRowAtWhoseEndItIsPolled)
                                    "PROBE_QUIT_AT_PRESENT=" + std::to_string(c.afterRow + 1),
                                    "PROBE_OTHERS=" + std::to_string(c.others),
                                    "PROBE_WINDOW_MOVES=" + std::to_string(c.windowMoves)});
-    // One event is taken per row, so the quit waits behind the others for a row each; the
-    // window moves never reach the queue.
-    ExpectRowByRow(run, c.afterRow + 1 + c.others);
+    // One event is taken per row, so the quit waits behind the others for a row each, and
+    // behind each exposure that the window system queued ahead of it (SDL 3's dummy driver
+    // queues one as it shows the window); the window moves never reach the queue.
+    int presents = 0, exposures = 0;
+    for (const std::string& line : run.trace) {
+        if (line == "PollEvent 0x100")
+            break;
+        presents += line == "RenderPresent";
+        exposures += presents > c.afterRow && line == exposurePolled;
+    }
+    ExpectRowByRow(run, c.afterRow + 1 + c.others + exposures);
     EXPECT_TRUE(Only(run.trace, "Delay").empty()) << "no waiting after a quit while rendering";
     ExpectTornDownInOrder(run);
 }
@@ -338,7 +348,7 @@ TEST_F(PresentsTest, AnExposureWhileWaitingPresentsTheWholePictureOnceMore)
     std::vector<std::string> want = WaitingUntilQuit(5);
     // The third poll of the waiting loop takes it, and presents before it waits.
     const auto third = want.begin() + 5;
-    *third = "PollEvent 0x200";
+    *third = exposurePolled;
     want.insert(third + 1, {WholeUpdate(720), "RenderCopy whole whole", "RenderPresent"});
     EXPECT_EQ(AfterTheLastRow(run), want);
     EXPECT_EQ(Only(run.trace, "UpdateTexture").size(), 721u);

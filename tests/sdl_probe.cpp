@@ -190,7 +190,9 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
 int SDL_PollEvent(SDL_Event* event)
 {
     const int taken = Real<decltype(&SDL_PollEvent)>("SDL_PollEvent")(event);
-    if (taken != 0)
+    if (taken != 0 && event->type == SDL_WINDOWEVENT)
+        Trace("PollEvent 0x%x %d", event->type, event->window.event);
+    else if (taken != 0)
         Trace("PollEvent 0x%x", event->type);
     else
         Trace("PollEvent none");
