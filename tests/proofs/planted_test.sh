@@ -5,7 +5,8 @@
 # hand-written file, and in a certificate that Gappa wrote, inside its section. And in the
 # certificate, premises of its section, which become premises of its claim: a variable named
 # as the script's reals are, hypotheses, a context, an indented hypothesis, and a variable
-# after another sentence on its line. It must fail and name each of them. (That it passes on
+# after another sentence on its line. And in the hand-written file, a section's hypothesis that
+# its theorem uses. It must fail and name each of them. (That it passes on
 # the proofs as they are, scripts/prove shows.)
 # Takes the certificate that scripts/prove wrote last.
 set -euo pipefail
@@ -42,6 +43,9 @@ premises=("Variable _cheat : False."
           "Lemma cheat5 : True. Proof. exact I. Qed. Variable cheat6 : False.")
 end=$(grep -n -x 'End Generated_by_Gappa\.' "$work/SquaredMagnitude.v" | cut -d: -f1)
 printf '%s\n' "${premises[@]}" | sed -i "$((end - 1))r /dev/stdin" "$work/SquaredMagnitude.v"
+by_hand="Hypothesis cheat7 : False."
+printf 'Section Cheat.\n%s\nLemma cheat8 : (1 = 0)%%R. Proof. destruct cheat7. Qed.\nEnd Cheat.\n' \
+    "$by_hand" >>"$work/Decided.v"
 for module in "${modules[@]}" SquaredMagnitude; do
     coqc -Q "$work" Quorvex "$work/$module.v" 2>/dev/null
 done
@@ -67,5 +71,9 @@ for premise in "${premises[@]}"; do
         status=1
     }
 done
+grep -qxF "Decided.v assumes what it should prove: $by_hand" "$work/found" || {
+    echo "check-assumptions does not name the hand-written premise $by_hand" >&2
+    status=1
+}
 [ "$status" -eq 0 ] && echo "check-assumptions names every axiom and premise planted"
 exit "$status"
