@@ -27,6 +27,14 @@
 # The roundings of the two products left out of the bound:
 # broken: B0 = rnd(|sum|);
 #@ -Eprecision=120 -Eno-auto-dichotomy
+
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastDotProduct(a, b, c, d)
+#: given u = a * b
+#: given v = c * d
+#: result: sum + lo
+#: decided: (sum + hi) - (sum + lo) == 0 && bound >= 0x1p-900 * reach
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

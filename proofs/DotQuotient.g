@@ -30,7 +30,8 @@
 # path asks that the divisor's sum be at most 2^1000 (so Zd at most 2^1002): r is then a
 # normal double, within 2^-53 of 1 / dvs, relative to it (Division.v). That the quotient is not negative
 # is claimed as q in [0, 2^2000]: claimed as q >= 0 beside the bounds, it made Gappa 1.4.1's
-# Coq back end stop on an assertion of its own.
+# Coq back end stop on an assertion of its own. The hints that take the bound's |q| as q
+# ask for it.
 # The x87's error relative to the bound is asked for on its own as well, though the claim
 # does not need it as a bound: without that target, Gappa 1.6, which keeps a quotient's bound
 # as a linear relation, spends its search on other terms and never reaches the claim.
@@ -40,6 +41,19 @@
 # The divisor's rounding left out of the quotient's part of the bound:
 # broken: r3 = 2 * reach;
 #@ -Eprecision=120 -Echange-threshold=0
+
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastDotQuotient(a, b, c, d, nRe, nIm)
+#: given ds = DotProductSameSigns.g sum with u = a * b, v = c * d
+#: given dt = DotProductSameSigns.g tail with u = a * b, v = c * d
+#: given B0 = DotProductSameSigns.g B0 with u = a * b, v = c * d
+#: given products = DotProductSameSigns.g products with u = a * b, v = c * d
+#: given dvs = DotProductSameSigns.g sum with u = nRe * nRe, v = nIm * nIm
+#: given dvt = DotProductSameSigns.g tail with u = nRe * nRe, v = nIm * nIm
+#: result: q + lo
+#: decided: dvs >= 0x1p-900 && dvs <= 0x1p1000 && products >= 0x1p-900
+#:     && (q + hi) - (q + lo) == 0 && bound >= 0x1p-900 * reach
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 
@@ -71,7 +85,7 @@ reach = 0x1.00000004p-64;
 r3 = 3 * reach;
 b1 = rnd(B0 * reach);
 b2 = rnd(b1 * r);
-b3 = rnd(q * r3);
+b3 = rnd(|q| * r3);
 bound = rnd(b2 + b3);
 lo = (c - bound) * (1 + d9) + f9;
 hi = (c + bound) * (1 + d10) + f10;
@@ -122,14 +136,14 @@ Zq -> K * Qh { Zd <> 0, dd + ed <> 0, dd <> 0 };
 # The bound relative to Zq, in units of K.
 Zq / bound -> 1 / (bound / Zq) { Zq <> 0, bound <> 0, D <> 0, Dx <> 0 };
 bound / Zq -> reach + (bound / K - reach * Qh) / Qh { K <> 0, Qh <> 0, Zd <> 0, dd + ed <> 0, dd <> 0, Zq <> 0, D <> 0, Dx <> 0 };
-bound / K - reach * Qh -> (bound - (b2 + b3)) / K + (b2 - b1 / dvs) / K + ((b1 - B0 * reach) / (B0 * reach)) * reach * (bn / sd) + (b3 - q * r3) / K + r3 * ((q - ds / dvs) / K) + reach * ((bn - 1) / sd + (dd + ed - sd) / (sd * (dd + ed)) + nu * (ed / (dd * (dd + ed))) - en / (dd + ed)) + r3 * ((sg - nu) / sd + nu * ((dd - sd) / (sd * dd))) + (r3 - 3 * reach) * (nu / dd) { K <> 0, Zd <> 0, sd <> 0, dd <> 0, dd + ed <> 0, bn <> 0 };
+bound / K - reach * Qh -> (bound - (b2 + b3)) / K + (b2 - b1 / dvs) / K + ((b1 - B0 * reach) / (B0 * reach)) * reach * (bn / sd) + (b3 - |q| * r3) / K + r3 * ((q - ds / dvs) / K) + reach * ((bn - 1) / sd + (dd + ed - sd) / (sd * (dd + ed)) + nu * (ed / (dd * (dd + ed))) - en / (dd + ed)) + r3 * ((sg - nu) / sd + nu * ((dd - sd) / (sd * dd))) + (r3 - 3 * reach) * (nu / dd) { K <> 0, Zd <> 0, sd <> 0, dd <> 0, dd + ed <> 0, bn <> 0, q >= 0 };
 (bound - (b2 + b3)) / K -> ((bound - (b2 + b3)) / (b2 + b3)) * (b2 / K + b3 / K) { K <> 0, b2 + b3 <> 0 };
 bound / K -> ((bound - (b2 + b3)) / (b2 + b3) + 1) * (b2 / K + b3 / K) { K <> 0, b2 + b3 <> 0 };
 b2 / K -> (b2 - b1 / dvs) / K + ((b1 - B0 * reach) / (B0 * reach) + 1) * reach * (bn / sd) { K <> 0, Zd <> 0, sd <> 0, bn <> 0 };
 b1 / dvs -> (((b1 - B0 * reach) / (B0 * reach) + 1) * reach * (bn / sd)) * K { Zd <> 0, sd <> 0, bn <> 0, K <> 0 };
 (b1 / dvs) / K -> ((b1 - B0 * reach) / (B0 * reach) + 1) * reach * (bn / sd) { K <> 0, Zd <> 0, sd <> 0, bn <> 0 };
-b3 / K -> (b3 - q * r3) / K + r3 * (q / K) { K <> 0 };
-(q * r3) / K -> r3 * (q / K) { K <> 0 };
+b3 / K -> (b3 - |q| * r3) / K + r3 * (q / K) { K <> 0, q >= 0 };
+(|q| * r3) / K -> r3 * (q / K) { K <> 0, q >= 0 };
 q / K -> (q - ds / dvs) / K + sg / sd { K <> 0, Zd <> 0, sd <> 0 };
 (ds / dvs) / K -> sg / sd { K <> 0, Zd <> 0, sd <> 0 };
 ds / dvs -> K * (sg / sd) { Zd <> 0, sd <> 0 };

@@ -13,6 +13,12 @@
 # difference that large:
 # broken: x = rnd(1.3e-6);
 
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: NearARing(re, im)
+#: given a = re
+#: given b = im
+#: decided: m >= 0x1.f8p-1 && m <= 0x1.04p0 || m >= 0x1.fcp1 && m <= 0x1.02p2
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

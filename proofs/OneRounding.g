@@ -12,6 +12,18 @@
 # The tightest bound that Gappa proves is a little above this one:
 # broken: reach = 0x1.0000000000401p-64;
 
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastSum(a, b)
+#: given s = a + b
+#: result: x
+#: decided: (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
+#:     || e == 0 || e + e != 0 && |e + e| <= DBL_MAX && (x + (e + e)) - x == e + e
+#: FastProduct(a, b)
+#: given s = a * b
+#: result: x
+#: decided: (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
+#:     || |x| >= 0x1p-900 && e + e != 0 && |e + e| <= DBL_MAX && (x + (e + e)) - x == e + e
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

@@ -12,6 +12,12 @@
 # The tightest bound that Gappa proves is a little above this one:
 # broken: reach = 0x1.0000000000801p-64;
 
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastQuotient(a, b)
+#: given s = a / b
+#: result: x + lo
+#: decided: |a| >= 0x1p-900 && (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

@@ -20,6 +20,14 @@
 # broken: k = 0x1.802p-51;
 #@ -Eprecision=120
 
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastSquaredDistanceBelow(a, b, c, d, x)
+#: given dr = a - c
+#: given di = b - d
+#: result: A + bound < x
+#: decided: A + bound < x || A - bound > x
+#: early: A > 2 * x && A <= DBL_MAX
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

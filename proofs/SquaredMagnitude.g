@@ -13,6 +13,13 @@
 # broken: k = 0x1.002p-52;
 #@ -Eprecision=120
 
+# The code that this models, in this script's terms (tests/model_test.cpp checks it):
+#: FastNormBelow(nRe, nIm, x)
+#: given re = nRe
+#: given im = nIm
+#: result: A - x < -bound
+#: decided: A >= 0x1p-900 && (A - x < -bound || A - x > bound)
+
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;
 

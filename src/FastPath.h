@@ -6,16 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 static_assert(FLT_EVAL_METHOD == 0,
               "the error-free transforms need doubles without excess precision");
 
-// One double as FastPath's value: a comparison gives a bool. (Lanes' comparisons give masks,
-// on which &&, || and ! work lane by lane, and on both sides.)
+// One double as FastPath's value: a comparison gives a bool, on which a branch is cheap.
+// (Lanes' comparisons give masks, on which &&, || and ! work lane by lane, and on both sides.)
 struct OneDouble {
     using Double = double;
     using Mask = bool;
+    using Scalar = double;
+    static constexpr bool branches = true;
 
     static QUORVEX_INLINE double Abs(double x) { return std::abs(x); }
     static QUORVEX_INLINE double Fma(double a, double b, double c) { return std::fma(a, b, c); }
@@ -34,12 +35,14 @@ struct OneDouble {
 // own roundings to 64 bits could move that value, and gives the double nearest to it when
 // everything within the bound rounds to that same double, as nearly everything does. It says
 // whether it did: a result too close to a rounding boundary to tell is SoftArithmetic's to
-// compute exactly. `Ops`: the value, as OneDouble is. `fma`: whether the target has a fused
+// compute exactly. `Ops`: the value, as OneDouble is, with the operand that every lane shares
+// (Scalar), and whether to branch on a comparison. `fma`: whether the target has a fused
 // multiply-add for the error of a product.
 template <typename Ops, bool fma>
 struct FastPath {
     using T = typename Ops::Double;
     using Mask = typename Ops::Mask;
+    using Scalar = typename Ops::Scalar;
 
     // How far one rounding to 64 bits can move a value, relative to it: 2^-64, and 2^-30 of
     // that again for the roundings of the bound itself. proofs/OneRounding.g proves it for
@@ -53,6 +56,9 @@ struct FastPath {
     // How far the root test's squared distance in plain doubles can lie from the x87's,
     // relative to it: see FastSquaredDistanceBelow, and proofs/RootTest.g for the proof.
     static constexpr double distanceReach = 0x1.81p-51;
+    // How far the double sum of two squares can lie from the x87's, relative to it: 2^-52,
+    // and 2^-10 of that again for the x87's own roundings (proofs/SquaredMagnitude.g).
+    static constexpr double normReach = 0x1.004p-52;
     // The root test answers false at once where its squared distance is above this many
     // times the tolerance (proofs/Compared.v's early_answer).
     static constexpr double earlyAnswerFactor = 2;
@@ -147,7 +153,7 @@ struct FastPath {
     static QUORVEX_INLINE Mask Near(T a, T b)
     {
         const auto gap = Ops::Exponent(a) - Ops::Exponent(b);
-        if constexpr (std::is_same_v<Mask, bool>)
+        if constexpr (Ops::branches)
             return (gap >= -nearGap && gap <= nearGap) || b == 0.0;
         // The same on lanes, as neither gap + nearGap nor nearGap - gap being negative
         // (proofs/Exact.v's near_on_lanes): the compiler makes the first form one unsigned
@@ -179,6 +185,18 @@ struct FastPath {
         // So is a product of few bits.
         return Decided(product, error, Ops::Abs(product) * reach, nearest) ||
                (Ops::Abs(product) >= smallest && Halfway(product, error));
+    }
+
+    static QUORVEX_INLINE Mask FastQuotient(T a, T b, T& result)
+    {
+        // a = quotient·b + remainder, exactly (proofs/Division.v), where |a| is at least
+        // smallest.
+        const T quotient = a / b;
+        T product, error;
+        TwoProduct(quotient, b, product, error);
+        const T remainder = (a - product) - error;
+        return Ops::Abs(a) >= smallest &&
+               Decided(quotient, remainder / b, Ops::Abs(quotient) * reach, result);
     }
 
     // a·b + c·d
@@ -219,12 +237,12 @@ struct FastPath {
     // doubles. A difference rounded once lies within 2^-52 of the x87's, which rounds it
     // twice, and its square within 2^-51; the double sum of the squares adds 2^-52, and the
     // x87's own roundings 2^-62, all relative to the sum. NaN is below nothing.
-    static QUORVEX_INLINE Mask FastSquaredDistanceBelow(T a, T b, double c, double d, double x,
+    static QUORVEX_INLINE Mask FastSquaredDistanceBelow(T a, T b, Scalar c, Scalar d, Scalar x,
                                                         Mask& below)
     {
         const T re = a - c, im = b - d;
         const T approximation = re * re + im * im;
-        if constexpr (std::is_same_v<Mask, bool>) {
+        if constexpr (Ops::branches) {
             // Far above x, as nearly every test is: then approximation − bound, below, is
             // above x too, and what it would say is said sooner (proofs/Compared.v).
             if (approximation > earlyAnswerFactor * x && approximation <= DBL_MAX) {
@@ -237,5 +255,16 @@ struct FastPath {
         // Nothing where a square overflowed, which leaves approximation − bound NaN: the
         // proof knows finite doubles only.
         return below || approximation - bound > x;
+    }
+
+    // Whether re·re + im·im, as the x87 holds it, is below x: decided in doubles where the
+    // sum of their squares is at least smallest.
+    static QUORVEX_INLINE Mask FastNormBelow(T re, T im, Scalar x, Mask& below)
+    {
+        const T approximation = re * re + im * im;
+        const T bound = approximation * normReach;
+        const T difference = approximation - x;  // exact where it matters, by Sterbenz
+        below = difference < -bound;
+        return approximation >= smallest && (below || difference > bound);
     }
 };

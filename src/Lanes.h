@@ -31,6 +31,8 @@ struct Lanes {
     static constexpr int width = N;
     using Double = typename VectorsOf<N>::Double;
     using Mask = typename VectorsOf<N>::Mask;
+    using Scalar = double;
+    static constexpr bool branches = false;
 
     Double v;
 

@@ -54,10 +54,6 @@ struct SoftArithmetic : FastPath<OneDouble, QUORVEX_HARDWARE_FMA> {
     static double ExactDotQuotient(double a, double b, double c, double d, Squared n);
     static bool ExactLess(Squared n, double x);
     static bool ExactSquaredDistanceBelow(double a, double b, double c, double d, double x);
-
-    // How far the double sum of two squares can lie from the x87's, relative to it: 2^-52,
-    // and 2^-10 of that again for the x87's own roundings (proofs/SquaredMagnitude.g).
-    static constexpr double normReach = 0x1.004p-52;
 };
 
 QUORVEX_INLINE double SoftArithmetic::Sum(double a, double b)
@@ -78,15 +74,8 @@ QUORVEX_INLINE double SoftArithmetic::Product(double a, double b)
 
 QUORVEX_INLINE double SoftArithmetic::Quotient(double a, double b)
 {
-    // a = quotient·b + remainder, exactly (proofs/Division.v).
-    const double quotient = a / b;
-    double product, error, nearest;
-    TwoProduct(quotient, b, product, error);
-    const double remainder = (a - product) - error;
-    if (std::abs(a) >= smallest &&
-        Decided(quotient, remainder / b, std::abs(quotient) * reach, nearest))
-        return nearest;
-    return ExactQuotient(a, b);
+    double quotient;
+    return FastQuotient(a, b, quotient) ? quotient : ExactQuotient(a, b);
 }
 
 QUORVEX_INLINE double SoftArithmetic::DotProduct(double a, double b, double c, double d)
@@ -113,14 +102,7 @@ QUORVEX_INLINE bool SoftArithmetic::SquaredDistanceBelow(double a, double b, dou
 
 inline bool operator<(const SoftArithmetic::Squared& n, double x)
 {
-    const double approximation = n.re * n.re + n.im * n.im;
-    const double bound = approximation * SoftArithmetic::normReach;
-    const double difference = approximation - x;  // exact where it matters, by Sterbenz
-    if (approximation >= SoftArithmetic::smallest) {
-        if (difference < -bound)
-            return true;
-        if (difference > bound)
-            return false;
-    }
-    return SoftArithmetic::ExactLess(n, x);
+    bool below;
+    return SoftArithmetic::FastNormBelow(n.re, n.im, x, below) ? below
+                                                              : SoftArithmetic::ExactLess(n, x);
 }

@@ -1,0 +1,342 @@
+#include "Script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> Tokens(const std::string& text)
+{
+    static const std::regex token(
+        R"(0x[0-9a-fA-F.]+p[-+]?[0-9]+|[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?|[A-Za-z_][A-Za-z0-9_]*|&&|\|\||<=|>=|==|!=|\S)");
+    std::vector<std::string> tokens;
+    for (auto i = std::sregex_iterator(text.begin(), text.end(), token);
+         i != std::sregex_iterator(); ++i)
+        tokens.push_back(i->str());
+    return tokens;
+}
+
+// What a name stands for, or nullptr where it is not known.
+using Resolve = std::function<Tree(const std::string&)>;
+
+// Recursive descent over one expression, in C++'s precedence; Gappa's is the same for what
+// its definitions use.
+class Parser {
+public:
+    Parser(const std::string& text, bool rounding, Resolve resolve)
+        : text(text), tokens(Tokens(text)), rounding(rounding), resolve(std::move(resolve))
+    {
+    }
+
+    Tree Whole()
+    {
+        Tree tree = Or();
+        if (at != tokens.size())
+            Fail("unexpected " + tokens[at]);
+        return tree;
+    }
+
+private:
+    std::string text;
+    std::vector<std::string> tokens;
+    size_t at = 0;
+    bool rounding;
+    Resolve resolve;
+
+    [[noreturn]] void Fail(const std::string& why) const
+    {
+        throw std::runtime_error(why + " in \"" + text + "\"");
+    }
+    bool Take(const std::string& token)
+    {
+        if (at < tokens.size() && tokens[at] == token) {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+    void Expect(const std::string& token)
+    {
+        if (!Take(token))
+            Fail("expected " + token);
+    }
+    Tree Binary(const std::string& op, const Tree& a, const Tree& b) const
+    {
+        return rounding ? Rounded(op, a, b) : Node(op, {a, b});
+    }
+
+    Tree Or()
+    {
+        Tree tree = And();
+        while (Take("||"))
+            tree = Node("||", {tree, And()});
+        return tree;
+    }
+    Tree And()
+    {
+        Tree tree = Comparison();
+        while (Take("&&"))
+            tree = Node("&&", {tree, Comparison()});
+        return tree;
+    }
+    Tree Comparison()
+    {
+        Tree tree = Sum();
+        for (const char* op : {"<=", ">=", "==", "!=", "<", ">"}) {
+            if (Take(op))
+                return Node(op, {tree, Sum()});
+        }
+        return tree;
+    }
+    Tree Sum()
+    {
+        Tree tree = Product();
+        for (;;) {
+            if (Take("+"))
+                tree = Binary("+", tree, Product());
+            else if (Take("-"))
+                tree = Binary("-", tree, Product());
+            else
+                return tree;
+        }
+    }
+    Tree Product()
+    {
+        Tree tree = Unary();
+        for (;;) {
+            if (Take("*"))
+                tree = Binary("*", tree, Unary());
+            else if (Take("/"))
+                tree = Binary("/", tree, Unary());
+            else
+                return tree;
+        }
+    }
+    Tree Unary()
+    {
+        if (Take("-"))
+            return Node("neg", {Unary()});
+        if (Take("!"))
+            return Node("!", {Unary()});
+        return Primary();
+    }
+    Tree Primary()
+    {
+        if (at == tokens.size())
+            Fail("unexpected end");
+        const std::string token = tokens[at++];
+        if (token == "(") {
+            Tree tree = Or();
+            Expect(")");
+            return tree;
+        }
+        if (token == "|") {
+            Tree tree = Sum();
+            Expect("|");
+            return Node("abs", {tree});
+        }
+        if (std::isdigit(static_cast<unsigned char>(token[0]))) {
+            // A hexadecimal constant is a double; so is a decimal in C++, but in Gappa it is
+            // exact, a double only where it is an integer.
+            if (token.rfind("0x", 0) == 0 || rounding || token.find_first_of(".e") == token.npos)
+                return Constant(std::strtod(token.c_str(), nullptr));
+            return Variable(token);
+        }
+        if (!std::isalpha(static_cast<unsigned char>(token[0])) && token[0] != '_')
+            Fail("unexpected " + token);
+        if (Take("(")) {
+            if (token != "rnd" && token != "x87")
+                Fail("unknown function " + token);
+            Tree tree = Or();
+            Expect(")");
+            return Node(token, {tree});
+        }
+        if (Tree tree = resolve(token))
+            return tree;
+        Fail("unknown name " + token);
+    }
+};
+
+// E·(1 + d) + f, or E·(1 + d), with d and f named as a rounding's errors are: E rounded.
+Tree Roundings(const Tree& tree)
+{
+    if (tree->op.empty())
+        return tree;
+    static const std::regex relative("d[0-9]+"), absolute("f[0-9]+");
+    const auto named = [](const Tree& t, const std::regex& name) {
+        return t->op.empty() && std::regex_match(t->name, name);
+    };
+    const auto scaled = [&](const Tree& t) {
+        return t->op == "*" && t->operands[1]->op == "+" &&
+               t->operands[1]->operands[0]->constant && t->operands[1]->operands[0]->value == 1 &&
+               named(t->operands[1]->operands[1], relative);
+    };
+    if (tree->op == "+" && scaled(tree->operands[0]) && named(tree->operands[1], absolute))
+        return Node("rnd", {Roundings(tree->operands[0]->operands[0])});
+    if (scaled(tree))
+        return Node("rnd", {Roundings(tree->operands[0])});
+    std::vector<Tree> operands;
+    for (const Tree& operand : tree->operands)
+        operands.push_back(Roundings(operand));
+    return Node(tree->op, operands);
+}
+
+bool ARoundingsError(const Tree& tree)
+{
+    static const std::regex name("[df][0-9]+");
+    if (tree->op.empty())
+        return !tree->constant && std::regex_match(tree->name, name);
+    return std::any_of(tree->operands.begin(), tree->operands.end(), ARoundingsError);
+}
+
+Tree Read(const std::string& text, bool rounding, const Resolve& resolve)
+{
+    if (rounding)
+        return Parser(text, rounding, resolve).Whole();
+    // A rounding's errors are named where they stand in E·(1 + d) + f, and nowhere else.
+    const Tree tree = Roundings(Parser(text, rounding, [&](const std::string& name) {
+                          static const std::regex error("[df][0-9]+");
+                          return std::regex_match(name, error) ? Variable(name) : resolve(name);
+                      }).Whole());
+    if (ARoundingsError(tree))
+        throw std::runtime_error("a rounding's error outside E * (1 + d) + f in \"" + text + "\"");
+    return tree;
+}
+
+// A script's definition of `name`, where `given` names some of its inputs or definitions.
+Tree Defined(const Script& script, const std::map<std::string, Tree>& given, const std::string& name,
+             std::set<std::string>& open)
+{
+    if (const auto it = given.find(name); it != given.end())
+        return it->second;
+    const auto definition = script.definitions.find(name);
+    if (definition == script.definitions.end())
+        return nullptr;
+    if (!open.insert(name).second)
+        throw std::runtime_error(script.path + " defines " + name + " by itself");
+    const Tree tree = Read(definition->second, false, [&](const std::string& other) {
+        if (Tree t = Defined(script, given, other, open))
+            return t;
+        throw std::runtime_error(script.path + ": the input " + other + " of " + name +
+                                 " is not given");
+    });
+    open.erase(name);
+    return tree;
+}
+
+Tree Defined(const Script& script, const std::map<std::string, Tree>& given, const std::string& name)
+{
+    std::set<std::string> open;
+    return Defined(script, given, name, open);
+}
+
+std::string Directory(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == path.npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+Script ReadScript(const std::string& path)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    Script script;
+    script.path = path;
+    static const std::regex definition(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*([^;]*);)");
+    static const std::regex call(R"(^([A-Za-z]+)\((.*)\)$)");
+    static const std::regex claim(R"(^([a-z]+): (.*)$)");
+    std::string line, last;
+    while (std::getline(file, line)) {
+        if (line.rfind("#: ", 0) == 0) {
+            const std::string text = Trimmed(line.substr(3));
+            std::smatch match;
+            if (line.rfind("#:  ", 0) == 0 && !last.empty()) {
+                script.blocks.back().claims[last] += " " + text;
+            } else if (std::regex_match(text, match, call)) {
+                script.blocks.push_back({match[1], {}, {}, {}});
+                last.clear();
+                std::stringstream arguments(match[2].str());
+                for (std::string argument; std::getline(arguments, argument, ',');)
+                    script.blocks.back().arguments.push_back(Trimmed(argument));
+            } else if (script.blocks.empty()) {
+                throw std::runtime_error(path + ": \"" + text + "\" before the function's line");
+            } else if (text.rfind("given ", 0) == 0) {
+                last.clear();
+                const size_t equals = text.find('=');
+                script.blocks.back().givens.push_back(
+                    {Trimmed(text.substr(6, equals - 6)), Trimmed(text.substr(equals + 1))});
+            } else if (std::regex_match(text, match, claim)) {
+                last = match[1];
+                script.blocks.back().claims[last] = match[2];
+            } else {
+                throw std::runtime_error(path + ": cannot read \"" + text + "\"");
+            }
+            continue;
+        }
+        // A hint, with its arrow, defines nothing.
+        line = line.substr(0, line.find('#'));
+        std::smatch match;
+        if (line.find("->") == line.npos && std::regex_search(line, match, definition))
+            script.definitions[match[1]] = match[2];
+    }
+    return script;
+}
+
+Tree Expand(const Script& script, const Script::Block& block, const std::string& claim)
+{
+    const std::set<std::string> arguments(block.arguments.begin(), block.arguments.end());
+    const Resolve argument = [&](const std::string& name) {
+        return arguments.count(name) ? Variable(name) : nullptr;
+    };
+    std::map<std::string, Tree> given;
+    static const std::regex other(R"(^([A-Za-z]+\.g) ([A-Za-z0-9_]+) with (.*)$)");
+    for (const auto& [name, text] : block.givens) {
+        std::smatch match;
+        if (!std::regex_match(text, match, other)) {
+            given[name] = Read(text, false, argument);
+            continue;
+        }
+        const Script source = ReadScript(Directory(script.path) + "/" + match[1].str());
+        std::map<std::string, Tree> inputs;
+        std::stringstream list(match[3].str());
+        for (std::string input; std::getline(list, input, ',');) {
+            const size_t equals = input.find('=');
+            inputs[Trimmed(input.substr(0, equals))] =
+                Read(Trimmed(input.substr(equals + 1)), false, argument);
+        }
+        given[name] = Defined(source, inputs, match[2]);
+        if (!given[name])
+            throw std::runtime_error(source.path + " defines no " + match[2].str());
+    }
+    const auto found = block.claims.find(claim);
+    if (found == block.claims.end())
+        return nullptr;
+    return Read(found->second, true, [&](const std::string& name) -> Tree {
+        if (Tree t = argument(name))
+            return t;
+        if (Tree t = Defined(script, given, name))
+            return t;
+        if (name == "DBL_MAX")
+            return Constant(DBL_MAX);
+        return nullptr;
+    });
+}
