@@ -1,5 +1,5 @@
 (* Why the fast path's divisions are what the scripts model.
-   - Quotient, in src/SoftArithmetic.h, takes q, the double nearest to a / b, and the
+   - FastQuotient, in src/FastPath.h, takes q, the double nearest to a / b, and the
      remainder (a - product) - error, where q·b = product + error. Where a is at least
      smallest, 2^-900, and q at least 2^-901, as the code asks (Decided takes no bound below
      smallest·reach, and rnd(|q|·reach) is that only where |q| is at least half smallest),

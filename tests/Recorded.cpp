@@ -246,6 +246,11 @@ Tree Named(const Tree& tree)
     // (a − q·b) / b is a / b − q, the error of rounding the quotient.
     if (Is(tree, "/", 2) && Is(a, "rem") && Same(a->operands[1], e.operands[1]))
         return Node("err", {Node("/", {a->operands[0], a->operands[1]})});
+    // a >= b is b <= a, and a > b is b < a.
+    if (Is(tree, ">=", 2))
+        return Node("<=", {e.operands[1], a});
+    if (Is(tree, ">", 2))
+        return Node("<", {e.operands[1], a});
     // && and || are associative: a chain is one node.
     if (Is(tree, "&&") || Is(tree, "||")) {
         std::vector<Tree> chain;

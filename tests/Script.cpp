@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <set>
@@ -24,7 +26,7 @@ std::string Trimmed(const std::string& text)
 std::vector<std::string> Tokens(const std::string& text)
 {
     static const std::regex token(
-        R"(0x[0-9a-fA-F.]+p[-+]?[0-9]+|[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?|[A-Za-z_][A-Za-z0-9_]*|&&|\|\||<=|>=|==|!=|\S)");
+        R"(0x[0-9a-fA-F.]+p[-+]?[0-9]+|[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?|[A-Za-z_][A-Za-z0-9_']*|&&|\|\||/\\|\\/|:=|<>|->|<=|>=|==|!=|\S)");
     std::vector<std::string> tokens;
     for (auto i = std::sregex_iterator(text.begin(), text.end(), token);
          i != std::sregex_iterator(); ++i)
@@ -35,12 +37,25 @@ std::vector<std::string> Tokens(const std::string& text)
 // What a name stands for, or nullptr where it is not known.
 using Resolve = std::function<Tree(const std::string&)>;
 
-// Recursive descent over one expression, in C++'s precedence; Gappa's is the same for what
-// its definitions use.
+// Coq's functions of a proof's file, by name: their parameters, and their bodies.
+using Functions = std::map<std::string, std::pair<std::vector<std::string>, std::string>>;
+
+// How an expression is written: as Gappa's definitions are, exact; as C++ is, every
+// operation rounded; or as Coq's terms are, exact, with functions applied by juxtaposition.
+enum class Syntax { gappa, cpp, coq };
+
+// Recursive descent over one expression, in C++'s precedence; Gappa's and Coq's are the same
+// for what the proofs use.
 class Parser {
 public:
-    Parser(const std::string& text, bool rounding, Resolve resolve)
-        : text(text), tokens(Tokens(text)), rounding(rounding), resolve(std::move(resolve))
+    Parser(const std::string& text, Syntax syntax, Resolve resolve,
+           const Functions* functions = nullptr)
+        : text(text),
+          tokens(Tokens(text)),
+          rounding(syntax == Syntax::cpp),
+          coq(syntax == Syntax::coq),
+          resolve(std::move(resolve)),
+          functions(functions)
     {
     }
 
@@ -57,7 +72,9 @@ private:
     std::vector<std::string> tokens;
     size_t at = 0;
     bool rounding;
+    bool coq;
     Resolve resolve;
+    const Functions* functions;
 
     [[noreturn]] void Fail(const std::string& why) const
     {
@@ -84,20 +101,24 @@ private:
     Tree Or()
     {
         Tree tree = And();
-        while (Take("||"))
+        while (Take(coq ? "\\/" : "||"))
             tree = Node("||", {tree, And()});
         return tree;
     }
     Tree And()
     {
         Tree tree = Comparison();
-        while (Take("&&"))
+        while (Take(coq ? "/\\" : "&&"))
             tree = Node("&&", {tree, Comparison()});
         return tree;
     }
     Tree Comparison()
     {
         Tree tree = Sum();
+        if (coq && Take("="))
+            return Node("==", {tree, Sum()});
+        if (coq && Take("<>"))
+            return Node("!=", {tree, Sum()});
         for (const char* op : {"<=", ">=", "==", "!=", "<", ">"}) {
             if (Take(op))
                 return Node(op, {tree, Sum()});
@@ -160,6 +181,8 @@ private:
         }
         if (!std::isalpha(static_cast<unsigned char>(token[0])) && token[0] != '_')
             Fail("unexpected " + token);
+        if (coq)
+            return Applied(token);
         if (Take("(")) {
             if (token != "rnd" && token != "x87")
                 Fail("unknown function " + token);
@@ -170,6 +193,80 @@ private:
         if (Tree tree = resolve(token))
             return tree;
         Fail("unknown name " + token);
+    }
+
+    // A Coq name, and what it is applied to.
+    Tree Applied(const std::string& name)
+    {
+        if (name == "rnd" || name == "x87")
+            return Node(name, {Primary()});
+        if (name == "Rabs")
+            return Node("abs", {Primary()});
+        if (name == "bpow") {
+            Expect("radix2");
+            return Constant(std::ldexp(1, int(Integer())));
+        }
+        if (name == "float2R") {
+            Expect("(");
+            Expect("Float2");
+            const double significand = Integer(), exponent = Integer();
+            Expect(")");
+            return Constant(std::ldexp(significand, int(exponent)));
+        }
+        if (name == "let") {
+            const std::string bound = tokens.at(at++);
+            Expect(":=");
+            size_t depth = 0, end = at;
+            for (; end < tokens.size(); ++end) {
+                depth += tokens[end] == "(";
+                if (tokens[end] == "in" && depth == 0)
+                    break;
+                depth -= tokens[end] == ")" && depth;
+            }
+            const Tree value = Parser(Joined(at, end), Syntax::coq, resolve, functions).Whole();
+            at = end + 1;
+            Resolve outer = resolve;
+            resolve = [=](const std::string& n) { return n == bound ? value : outer(n); };
+            Tree body = Or();
+            resolve = outer;
+            return body;
+        }
+        if (functions) {
+            if (const auto it = functions->find(name); it != functions->end()) {
+                std::map<std::string, Tree> arguments;
+                for (const std::string& parameter : it->second.first)
+                    arguments[parameter] = Primary();
+                return Parser(it->second.second, Syntax::coq,
+                              [&](const std::string& n) {
+                                  const auto a = arguments.find(n);
+                                  return a != arguments.end() ? a->second : resolve(n);
+                              },
+                              functions)
+                    .Whole();
+            }
+        }
+        if (Tree tree = resolve(name))
+            return tree;
+        Fail("unknown name " + name);
+    }
+    // An integer, as Coq writes it: 53, (-1074).
+    double Integer()
+    {
+        const bool parenthesised = Take("(");
+        const bool negative = Take("-");
+        if (at == tokens.size() || !std::isdigit(static_cast<unsigned char>(tokens[at][0])))
+            Fail("expected an integer");
+        const double value = std::strtod(tokens[at++].c_str(), nullptr);
+        if (parenthesised)
+            Expect(")");
+        return negative ? -value : value;
+    }
+    std::string Joined(size_t from, size_t to) const
+    {
+        std::string joined;
+        for (size_t i = from; i < to; ++i)
+            joined += tokens[i] + " ";
+        return joined;
     }
 };
 
@@ -208,9 +305,9 @@ bool ARoundingsError(const Tree& tree)
 Tree Read(const std::string& text, bool rounding, const Resolve& resolve)
 {
     if (rounding)
-        return Parser(text, rounding, resolve).Whole();
+        return Parser(text, Syntax::cpp, resolve).Whole();
     // A rounding's errors are named where they stand in E·(1 + d) + f, and nowhere else.
-    const Tree tree = Roundings(Parser(text, rounding, [&](const std::string& name) {
+    const Tree tree = Roundings(Parser(text, Syntax::gappa, [&](const std::string& name) {
                           static const std::regex error("[df][0-9]+");
                           return std::regex_match(name, error) ? Variable(name) : resolve(name);
                       }).Whole());
@@ -339,4 +436,98 @@ Tree Expand(const Script& script, const Script::Block& block, const std::string&
             return Constant(DBL_MAX);
         return nullptr;
     });
+}
+
+namespace {
+
+std::string Uncommented(const std::string& text)
+{
+    static const std::regex comment(R"(\(\*[\s\S]*?\*\))");
+    return std::regex_replace(text, comment, " ");
+}
+
+// The text's pieces between `separator`s that stand outside parentheses.
+std::vector<std::string> Pieces(const std::vector<std::string>& tokens, size_t from,
+                                 const std::string& separator)
+{
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    for (size_t i = from; i < tokens.size(); ++i) {
+        depth += (tokens[i] == "(") - (tokens[i] == ")");
+        if (depth == 0 && tokens[i] == separator)
+            pieces.emplace_back();
+        else
+            pieces.back() += tokens[i] + " ";
+    }
+    return pieces;
+}
+
+}  // namespace
+
+Theorem ReadTheorem(const std::string& path, const std::string& name, size_t alternative)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    const std::string text = Uncommented(std::string(std::istreambuf_iterator<char>(file), {}));
+
+    Functions functions;
+    static const std::regex definition(R"(Definition\s+(\w+)([\w\s]*):=([\s\S]*?)\.\s)");
+    for (auto i = std::sregex_iterator(text.begin(), text.end(), definition);
+         i != std::sregex_iterator(); ++i) {
+        std::stringstream parameters((*i)[2].str());
+        std::vector<std::string> names;
+        for (std::string parameter; parameters >> parameter;)
+            names.push_back(parameter);
+        functions[(*i)[1]] = {names, (*i)[3]};
+    }
+    const std::regex statement("Theorem\\s+" + name + "\\s*:([\\s\\S]*?)\\.\\s+Proof");
+    std::smatch match;
+    if (!std::regex_search(text, match, statement))
+        throw std::runtime_error(path + " has no theorem " + name);
+    const std::vector<std::string> tokens = Tokens(match[1]);
+    if (tokens.empty() || tokens[0] != "forall")
+        throw std::runtime_error(name + " is not stated for all its operands");
+
+    Theorem theorem;
+    size_t at = 1;
+    for (; at < tokens.size() && tokens[at] != ","; ++at)
+        theorem.arguments.push_back(tokens[at]);
+    std::map<std::string, Tree> known;
+    for (const std::string& argument : theorem.arguments)
+        known[argument] = Variable(argument);
+    const Resolve resolve = [&](const std::string& n) {
+        const auto it = known.find(n);
+        return it == known.end() ? nullptr : it->second;
+    };
+    const auto parse = [&](const std::string& piece) {
+        return Parser(piece, Syntax::coq, resolve, &functions).Whole();
+    };
+
+    const std::vector<std::string> pieces = Pieces(tokens, at + 1, "->");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<std::string> piece = Tokens(pieces[i]);
+        // Its lets, each binding a name for what follows.
+        while (!piece.empty() && piece[0] == "let") {
+            const std::string value = Pieces(piece, 3, "in").at(0);
+            known[piece.at(1)] = parse(value);
+            piece.erase(piece.begin(), piece.begin() + 4 + Tokens(value).size());
+        }
+        std::string rest;
+        for (const std::string& token : piece)
+            rest += token + " ";
+        if (i + 1 == pieces.size()) {
+            theorem.conclusion = parse(rest);
+        } else if (!piece.empty() && piece[0] == "double") {
+            continue;
+        } else if (const std::vector<std::string> forms = Pieces(piece, 0, "\\/");
+                   forms.size() == 2 && known.count(piece[0]) && piece[1] == "=" &&
+                   Tokens(forms[1])[0] == piece[0]) {
+            const std::vector<std::string> form = Pieces(Tokens(forms[alternative]), 0, "=");
+            known[piece[0]] = parse(form.at(1));
+        } else {
+            theorem.premises.push_back(parse(rest));
+        }
+    }
+    return theorem;
 }

@@ -120,6 +120,8 @@ std::string CaseName(const Case& c)
 void PrintTo(const Case& c, std::ostream* out) { *out << CaseName(c); }
 
 class ModelTest : public testing::TestWithParam<Case> {};
+// With no script found, the test below says so.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ModelTest);
 
 // What the code computes, and what the script says that it computes, as canonical texts.
 void ExpectSame(const Tree& code, const Case& c, const std::string& claim)
@@ -167,6 +169,100 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModelTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) {
                              return CaseName(info.param);
                          });
+
+// The Coq theorems that join each decision's certificates to the code: each states, over the
+// code's operations, what the x87 gives where the code's guards hold.
+struct Joined {
+    const char* theorem;
+    const char* function;
+    const char* operation;  // what the x87 rounds
+};
+const Joined joined[] = {{"fast_sum", "FastSum", "(a + b)"},
+                         {"fast_product", "FastProduct", "(a * b)"},
+                         {"fast_quotient", "FastQuotient", "(a / b)"}};
+
+using Conjunction = std::set<std::string>;
+
+// A mask as the conjunctions of atoms that it is the disjunction of.
+std::vector<Conjunction> Disjuncts(const Tree& tree)
+{
+    if (tree->op == "||") {
+        std::vector<Conjunction> all;
+        for (const Tree& operand : tree->operands) {
+            const std::vector<Conjunction> some = Disjuncts(operand);
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    }
+    if (tree->op == "&&") {
+        std::vector<Conjunction> all(1);
+        for (const Tree& operand : tree->operands) {
+            std::vector<Conjunction> product;
+            for (const Conjunction& left : all) {
+                for (const Conjunction& right : Disjuncts(operand)) {
+                    Conjunction both = left;
+                    both.insert(right.begin(), right.end());
+                    product.push_back(both);
+                }
+            }
+            all = product;
+        }
+        return all;
+    }
+    return {{Text(tree)}};
+}
+
+// The model's finiteness, |v| < 2^1024, which no operation of the code states: a value beyond
+// it is an infinity, and the code's guards refuse what is infinite.
+bool Finite(const std::string& atom) { return atom.rfind("(|", 0) == 0 && atom.find(" < inf)") != atom.npos; }
+
+class TheoremTest : public testing::TestWithParam<std::tuple<Joined, Form>> {};
+
+TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
+{
+    const auto [join, form] = GetParam();
+    const Theorem theorem =
+        ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", join.theorem, form.fma ? 0 : 1);
+    Branches::taken = false;
+    Branches::conditions.clear();
+    const Outputs code =
+        Record(form.oneDouble, form.fma, join.function, {Recorded(Variable("a")), Recorded(Variable("b"))});
+
+    const Tree conclusion = Canonical(theorem.conclusion);
+    ASSERT_EQ(conclusion->op, "==") << join.theorem << " concludes no equality";
+    EXPECT_EQ(Text(conclusion->operands[0]), std::string("rnd(x87(") + join.operation + "))");
+    EXPECT_EQ(Text(conclusion->operands[1]), Text(Canonical(code.result)))
+        << join.theorem << " concludes of another value than " << join.function << " gives";
+
+    // Each way in which the code decides is one that the theorem covers: where every atom of
+    // one of its conjunctions holds, but for the model's finiteness, so does every premise.
+    std::vector<Tree> premises = theorem.premises;
+    const std::vector<Conjunction> covered =
+        Disjuncts(Canonical(premises.size() == 1 ? premises[0] : Node("&&", premises)));
+    for (const Conjunction& taken : Disjuncts(Canonical(code.decided))) {
+        const bool some = std::any_of(covered.begin(), covered.end(), [&](const Conjunction& c) {
+            return std::all_of(c.begin(), c.end(), [&](const std::string& atom) {
+                return Finite(atom) || taken.count(atom);
+            });
+        });
+        std::string atoms;
+        for (const std::string& atom : taken)
+            atoms += "\n  " + atom;
+        EXPECT_TRUE(some) << join.theorem << " does not cover " << join.function
+                          << " where it decides by" << atoms;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, TheoremTest,
+    testing::Combine(testing::ValuesIn(joined),
+                     testing::Values(Form{true, true}, Form{true, false}, Form{false, true},
+                                     Form{false, false})),
+    [](const testing::TestParamInfo<std::tuple<Joined, Form>>& info) {
+        const Form form = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).function) +
+               (form.oneDouble ? "_OneDouble" : "_Lanes") + (form.fma ? "Fused" : "Split");
+    });
 
 TEST(ModelTest, EveryScriptModelsADecisionAndEveryDecisionHasAScript)
 {

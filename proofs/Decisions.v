@@ -1,0 +1,344 @@
+(* What each decision of the fast path (src/FastPath.h) gives, for every double operand where
+   the code's guards hold and the decision is taken: the double that the x87 stores, the
+   operation rounded to 64 bits and then to 53. Each theorem is stated over the code's own
+   operations, as tests/model_test.cpp reads them, and uses its script's certificate: a
+   certificate that claimed less, or rested on a premise, would not compose. Finiteness is the
+   model's: a value at or beyond 2^1024 is an infinity, which the code's guards refuse (see the
+   trust list in docs/proofs.md), so each theorem takes its values below 2^1024. *)
+Require Import Reals Psatz Classical.
+From Flocq Require Import Core Plus_error.
+Require Import Gappa.Gappa_library.
+From Quorvex Require Import ErrorFree Decided.
+From Quorvex Require Halfway Exact Division OneRounding Quotient.
+Open Scope R_scope.
+
+Notation rnd := (rounding_float rndNE 53 (-1074)).
+Notation x87 := (rounding_float rndNE 64 (-16445)).
+Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
+Definition reach := float2R (Float2 1073741825 (-94)).  (* 0x1.00000004p-64 *)
+Definition smallest := bpow radix2 (-900).  (* 0x1p-900 *)
+
+Local Instance double_precision : Prec_gt_0 53 := eq_refl.
+
+Lemma valid_N : Valid_rnd rndNE.
+Proof. apply valid_rnd_N. Qed.
+
+Lemma a_double : forall m e, (Z.abs m < 2 ^ 53)%Z -> (-1074 <= e)%Z -> double (float2R (Float2 m e)).
+Proof.
+  intros m e Hm He. apply generic_format_FLT.
+  apply (FLT_spec _ _ _ _ (Float radix2 m e)); simpl; trivial.
+Qed.
+
+Lemma rounded_abs : forall x, Rabs (rnd x) = rnd (Rabs x).
+Proof.
+  intros x. destruct (Rle_or_lt 0 x) as [H | H].
+  - rewrite (Rabs_pos_eq x H). apply Rabs_pos_eq.
+    rewrite <- (round_0 radix2 (FLT_exp (-1074) 53) rndNE). apply monotonic, H.
+  - rewrite (Rabs_left x H), Rabs_left1.
+    + change (- rnd x = ErrorFree.rnd (- x)). rewrite ErrorFree.symmetric. reflexivity.
+    + rewrite <- (round_0 radix2 (FLT_exp (-1074) 53) rndNE). apply monotonic. lra.
+Qed.
+
+Lemma rounded_double : forall x, double x -> rnd x = x.
+Proof. intros x F. apply round_generic; [apply valid_N | exact F]. Qed.
+
+Lemma power : forall e, float2R (Float2 1 e) = bpow radix2 e.
+Proof. intros e. apply F2R_bpow. Qed.
+
+Lemma negative_power : forall e, float2R (Float2 (-1) e) = - bpow radix2 e.
+Proof. intros e. unfold float2R, F2R. simpl. ring. Qed.
+
+Lemma reach_value : reach = bpow radix2 (-64) + bpow radix2 (-94).
+Proof.
+  unfold reach, float2R, F2R. cbn [Defs.Fnum Defs.Fexp Fnum Fexp].
+  replace (-64)%Z with (30 + -94)%Z by ring. rewrite bpow_plus.
+  replace (IZR 1073741825) with (bpow radix2 30 + 1) by (simpl; rewrite <- plus_IZR; reflexivity).
+  ring.
+Qed.
+
+Lemma power_double : forall e, (-1074 <= e)%Z -> double (bpow radix2 e).
+Proof.
+  intros e He. apply generic_format_bpow. unfold FLT_exp. lia.
+Qed.
+
+(* 0 <= a / b, b positive: 0 <= a. *)
+Lemma numerator : forall a b, 0 < b -> 0 <= a / b -> 0 <= a.
+Proof.
+  intros a b Hb H. replace a with (a / b * b) by (field; lra).
+  apply Rmult_le_pos; lra.
+Qed.
+
+(* What a certificate of Gappa claims, in the form of OneRounding.g's and Quotient.g's: for s in
+   [2^-901, 2^1024] or its opposite, the x87's value lies between the two ends, relative to the
+   bound: its negation is what the certificate refutes. *)
+Definition in_range s :=
+  BND s (makepairF (Float2 1 (-901)) (Float2 1 1024)) \/
+  BND s (makepairF (Float2 (-1) 1024) (Float2 (-1) (-901))).
+Definition claimed X x lo hi bound :=
+  ~ (~ BND ((X - (x + lo)) / bound) (makepairF (Float2 0 0) (Float2 1 1)) \/
+     ~ BND ((x + hi - X) / bound) (makepairF (Float2 0 0) (Float2 1 1))).
+
+Lemma range : forall s, bpow radix2 (-901) <= Rabs s <= bpow radix2 1024 -> in_range s.
+Proof.
+  intros s range. unfold in_range, BND. simpl lower. simpl upper.
+  rewrite !power, !negative_power.
+  destruct (Rle_or_lt 0 s) as [P | N].
+  - left. rewrite Rabs_pos_eq in range by exact P. exact range.
+  - right. rewrite Rabs_left in range by exact N. lra.
+Qed.
+
+Lemma between : forall X x lo hi bound, 0 < bound -> claimed X x lo hi bound ->
+  x + lo <= X <= x + hi.
+Proof.
+  intros X x lo hi bound positive claim.
+  unfold claimed in claim. apply not_or_and in claim.
+  destruct claim as [low high]. apply NNPP in low, high.
+  unfold BND in low, high. simpl lower in low, high.
+  replace (float2R (Float2 0 0)) with 0 in low, high by (unfold float2R, F2R; simpl; ring).
+  destruct low as [low _]. destruct high as [high _].
+  apply numerator in low; [| exact positive]. apply numerator in high; [| exact positive]. lra.
+Qed.
+
+(* A bound of |rnd s|·reach, rounded, for s of at least 2^-901. *)
+Lemma bound_positive : forall s, bpow radix2 (-901) <= Rabs s -> 0 < rnd (Rabs (rnd s) * reach).
+Proof.
+  intros s big.
+  apply Rlt_le_trans with (bpow radix2 (-1074)); [apply bpow_gt_0 |].
+  rewrite <- (rounded_double (bpow radix2 (-1074))) by (apply power_double; lia).
+  apply monotonic.
+  assert (Hx : bpow radix2 (-901) <= Rabs (rnd s)).
+  { rewrite rounded_abs.
+    rewrite <- (rounded_double (bpow radix2 (-901))) by (apply power_double; lia).
+    apply monotonic, big. }
+  apply Rle_trans with (bpow radix2 (-901) * bpow radix2 (-64)).
+  - rewrite <- bpow_plus. apply bpow_le. lia.
+  - apply Rmult_le_compat; try (apply bpow_ge_0); [exact Hx |].
+    rewrite reach_value. pose proof (bpow_gt_0 radix2 (-94)). lra.
+Qed.
+
+(* OneRounding.g's certificate, as Decided.v takes it. *)
+Lemma one_rounding : forall s, bpow radix2 (-901) <= Rabs s <= bpow radix2 1024 ->
+  let x := rnd s in let bound := rnd (Rabs x * reach) in
+  x + rnd ((s - x) - bound) <= x87 s <= x + rnd ((s - x) + bound).
+Proof.
+  intros s big x bound.
+  apply (between _ _ _ _ bound); [apply bound_positive, big |].
+  exact (fun h => OneRounding.l1 s (conj (range s big) h)).
+Qed.
+
+(* And Quotient.g's, whose correction is the error rounded. *)
+Lemma quotient_rounding : forall s, bpow radix2 (-901) <= Rabs s <= bpow radix2 1024 ->
+  let x := rnd s in let bound := rnd (Rabs x * reach) in
+  x + rnd (rnd (s - x) - bound) <= x87 s <= x + rnd (rnd (s - x) + bound).
+Proof.
+  intros s big x bound.
+  apply (between _ _ _ _ bound); [apply bound_positive, big |].
+  exact (fun h => Quotient.l1 s (conj (range s big) h)).
+Qed.
+
+Lemma agree : forall high low, double high -> double low -> rnd (high - low) = 0 -> high = low.
+Proof.
+  intros high low Fh Fl zero.
+  assert (H : high + - low = 0).
+  { apply (round_plus_eq_0 radix2 (FLT_exp (-1074) 53) rndNE); trivial.
+    apply generic_format_opp, Fl. }
+  lra.
+Qed.
+
+Lemma rounded_is_double : forall x, double (rnd x).
+Proof. intros x. apply generic_format_round; [apply FLT_exp_valid; easy | apply valid_N]. Qed.
+
+(* What the guards of Decided give OneRounding.g: a rounded value x = rnd s whose bound is at
+   least smallest·reach, and which is finite, has s within the script's range. *)
+Lemma decided_range : forall s, let x := rnd s in
+  Rabs x < bpow radix2 1024 -> smallest * reach <= rnd (Rabs x * reach) ->
+  bpow radix2 (-901) <= Rabs s <= bpow radix2 1024.
+Proof.
+  intros s x finite floor. split.
+  - apply Rnot_lt_le. intros small.
+    assert (Hx : Rabs x <= bpow radix2 (-901)).
+    { unfold x. rewrite rounded_abs.
+      rewrite <- (rounded_double (bpow radix2 (-901))) by (apply power_double; lia).
+      apply monotonic. lra. }
+    assert (F : double (bpow radix2 (-901) * reach)).
+    { replace (bpow radix2 (-901) * reach) with (float2R (Float2 1073741825 (-995))).
+      - apply a_double; [simpl; lia | lia].
+      - unfold reach, float2R, F2R. cbn [Defs.Fnum Defs.Fexp Fnum Fexp].
+        replace (-995)%Z with (-901 + -94)%Z by ring. rewrite bpow_plus. ring. }
+    assert (above : rnd (Rabs x * reach) <= bpow radix2 (-901) * reach).
+    { rewrite <- (rounded_double _ F). apply monotonic. apply Rmult_le_compat_r; [| exact Hx].
+      rewrite reach_value. pose proof (bpow_ge_0 radix2 (-64)).
+      pose proof (bpow_ge_0 radix2 (-94)). lra. }
+    assert (lower : bpow radix2 (-901) * reach < smallest * reach).
+    { apply Rmult_lt_compat_r.
+      - rewrite reach_value. pose proof (bpow_gt_0 radix2 (-64)).
+        pose proof (bpow_gt_0 radix2 (-94)). lra.
+      - apply bpow_lt. lia. }
+    lra.
+  - apply Rnot_lt_le. intros large.
+    assert (Hx : bpow radix2 1024 <= Rabs x).
+    { unfold x. rewrite rounded_abs.
+      rewrite <- (rounded_double (bpow radix2 1024)) by (apply power_double; lia).
+      apply monotonic. lra. }
+    lra.
+Qed.
+
+(* Decided, on a sum or a product s that the fast path holds as x + error, x = rnd s: where
+   the ends agree, the bound is at least smallest·reach and x is finite, the x87's double is x. *)
+Lemma bound_decides : forall s error, double error -> s = rnd s + error ->
+  let x := rnd s in let bound := rnd (Rabs x * reach) in
+  let low := rnd (x + rnd (error - bound)) in let high := rnd (x + rnd (error + bound)) in
+  Rabs x < bpow radix2 1024 -> rnd (high - low) = 0 -> smallest * reach <= bound ->
+  rnd (x87 s) = x.
+Proof.
+  intros s error Ferror exact x bound low high finite ends floor.
+  pose proof (one_rounding s (decided_range s finite floor)) as between.
+  cbv zeta in between. replace (s - rnd s) with error in between by (fold x in exact |- *; lra).
+  fold x bound in between.
+  assert (same : low = high) by (symmetry; apply agree; trivial; apply rounded_is_double).
+  assert (positive : 0 <= bound).
+  { unfold bound. rewrite <- (round_0 radix2 (FLT_exp (-1074) 53) rndNE). apply monotonic.
+    apply Rmult_le_pos; [apply Rabs_pos | rewrite reach_value].
+    pose proof (bpow_ge_0 radix2 (-64)). pose proof (bpow_ge_0 radix2 (-94)). lra. }
+  rewrite (decided x error bound (x87 s) between same).
+  rewrite <- (decided_exact x error bound Ferror positive same).
+  fold x in exact. rewrite <- exact. reflexivity.
+Qed.
+
+(* Halfway, on such an s. *)
+Lemma tie_decides : forall s error, double error -> s = rnd s + error ->
+  let x := rnd s in let twice := rnd (error + error) in
+  twice <> 0 -> rnd (rnd (x + twice) - x) = twice -> rnd (x87 s) = x.
+Proof.
+  intros s error Ferror exact x twice nonzero tie.
+  fold x in exact. rewrite exact.
+  apply Halfway.halfway; trivial; [apply rounded_is_double | rewrite <- exact; reflexivity].
+Qed.
+
+(* And an s that is x itself. *)
+Lemma exact_decides : forall s, s = rnd s -> rnd (x87 s) = rnd s.
+Proof.
+  intros s exact. rewrite exact at 1. rewrite Exact.double_kept by apply rounded_is_double.
+  apply rounded_double, rounded_is_double.
+Qed.
+
+Lemma small_rounded : forall s, Rabs s < bpow radix2 (-901) -> Rabs (rnd s) < smallest.
+Proof.
+  intros s small. rewrite rounded_abs.
+  apply Rle_lt_trans with (bpow radix2 (-901)).
+  - rewrite <- (rounded_double (bpow radix2 (-901))) by (apply power_double; lia).
+    apply monotonic. lra.
+  - apply bpow_lt. lia.
+Qed.
+
+(* FastSum (src/FastPath.h), each of its three answers: TwoSum's sum and error; the bound and
+   the two ends that Decided rounds, under its guards: the ends' difference rounds to 0, the
+   bound is at least smallest·reach, and the sum is finite; or an error of 0; or Halfway's tie.
+   Then the x87's double is the sum. *)
+Theorem fast_sum : forall a b, double a -> double b ->
+  let sum := rnd (a + b) in
+  let b1 := rnd (sum - a) in
+  let error := rnd (rnd (a - rnd (sum - b1)) + rnd (b - b1)) in
+  let bound := rnd (Rabs sum * reach) in
+  let low := rnd (sum + rnd (error - bound)) in
+  let high := rnd (sum + rnd (error + bound)) in
+  let twice := rnd (error + error) in
+  (Rabs sum < bpow radix2 1024 /\ rnd (high - low) = 0 /\ smallest * reach <= bound) \/
+  error = 0 \/
+  (twice <> 0 /\ rnd (rnd (sum + twice) - sum) = twice) ->
+  rnd (x87 (a + b)) = sum.
+Proof.
+  intros a b Fa Fb sum b1 error bound low high twice answers.
+  assert (exact : a + b = rnd (a + b) + error) by (symmetry; exact (two_sum a b Fa Fb)).
+  destruct answers as [[finite [ends floor]] | [zero | [nonzero tie]]].
+  - exact (bound_decides (a + b) error (rounded_is_double _) exact finite ends floor).
+  - apply exact_decides. rewrite exact at 1. rewrite zero. ring.
+  - exact (tie_decides (a + b) error (rounded_is_double _) exact nonzero tie).
+Qed.
+
+(* The product's error, by the fused multiply-add, or as the split halves give it. *)
+Definition fused_error a b := rnd (a * b - rnd (a * b)).
+Definition split_error a b :=
+  let as_ := rnd ((bpow radix2 27 + 1) * a) in
+  let a1 := rnd (as_ - rnd (as_ - a)) in
+  let a2 := rnd (a - a1) in
+  let bs := rnd ((bpow radix2 27 + 1) * b) in
+  let b1 := rnd (bs - rnd (bs - b)) in
+  let b2 := rnd (b - b1) in
+  let product := rnd (a * b) in
+  rnd (rnd (rnd (rnd (rnd (a1 * b1) - product) + rnd (a1 * b2)) + rnd (a2 * b1)) + rnd (a2 * b2)).
+
+Lemma product_exact : forall a b, double a -> double b -> bpow radix2 (-969) <= Rabs (a * b) ->
+  a * b = rnd (a * b) + fused_error a b /\ a * b = rnd (a * b) + split_error a b.
+Proof.
+  intros a b Fa Fb big. split.
+  - symmetry. exact (two_product_fma a b Fa Fb (fun _ => big)).
+  - symmetry. exact (two_product_split a b Fa Fb (or_intror big)).
+Qed.
+
+(* FastProduct (src/FastPath.h), each of its two answers, with either error: Decided under its
+   guards, or a product of at least smallest and Halfway's tie. Then the x87's double is the
+   product. *)
+Theorem fast_product : forall a b error, double a -> double b ->
+  error = fused_error a b \/ error = split_error a b ->
+  let product := rnd (a * b) in
+  let bound := rnd (Rabs product * reach) in
+  let low := rnd (product + rnd (error - bound)) in
+  let high := rnd (product + rnd (error + bound)) in
+  let twice := rnd (error + error) in
+  (Rabs product < bpow radix2 1024 /\ rnd (high - low) = 0 /\ smallest * reach <= bound) \/
+  (smallest <= Rabs product /\ twice <> 0 /\ rnd (rnd (product + twice) - product) = twice) ->
+  rnd (x87 (a * b)) = product.
+Proof.
+  intros a b error Fa Fb form product bound low high twice answers.
+  assert (Ferror : double error) by (destruct form as [-> | ->]; apply rounded_is_double).
+  assert (exact : bpow radix2 (-901) <= Rabs (a * b) -> a * b = rnd (a * b) + error).
+  { intros big. destruct (product_exact a b Fa Fb) as [fused split].
+    - apply Rle_trans with (bpow radix2 (-901)); [apply bpow_le; lia | exact big].
+    - destruct form as [-> | ->]; trivial. }
+  destruct answers as [[finite [ends floor]] | [floor [nonzero tie]]].
+  - apply (bound_decides (a * b) error Ferror); trivial.
+    apply exact, (decided_range (a * b) finite floor).
+  - apply (tie_decides (a * b) error Ferror); trivial.
+    apply exact, Rnot_lt_le. intros small. apply small_rounded in small. fold product in small.
+    lra.
+Qed.
+
+(* FastQuotient (src/FastPath.h): the quotient; the remainder, by the error of its product
+   with the divisor in either form; the correction, the remainder divided; and Decided under
+   its guards, with a dividend of at least smallest. Then the x87's double is the low end. *)
+Theorem fast_quotient : forall a b error, double a -> double b ->
+  let quotient := rnd (a / b) in
+  error = fused_error quotient b \/ error = split_error quotient b ->
+  let product := rnd (quotient * b) in
+  let remainder := rnd (rnd (a - product) - error) in
+  let correction := rnd (remainder / b) in
+  let bound := rnd (Rabs quotient * reach) in
+  let low := rnd (quotient + rnd (correction - bound)) in
+  let high := rnd (quotient + rnd (correction + bound)) in
+  smallest <= Rabs a -> Rabs quotient < bpow radix2 1024 -> rnd (high - low) = 0 ->
+  smallest * reach <= bound ->
+  rnd (x87 (a / b)) = low.
+Proof.
+  intros a b error Fa Fb quotient form product remainder correction bound low high
+         dividend finite ends floor.
+  pose proof (decided_range (a / b) finite floor) as big.
+  assert (Hq : bpow radix2 (-901) <= Rabs quotient).
+  { unfold quotient. rewrite rounded_abs.
+    rewrite <- (rounded_double (bpow radix2 (-901))) by (apply power_double; lia).
+    apply monotonic, big. }
+  destruct (Division.remainder a b Fa Fb dividend Hq) as [above [difference exact]].
+  fold quotient product in above, difference, exact.
+  assert (Herror : error = quotient * b - product).
+  { destruct (product_exact quotient b (rounded_is_double _) Fb above) as [fused split].
+    fold product in fused, split. destruct form as [-> | ->]; lra. }
+  assert (Hb : b <> 0).
+  { intros zero. rewrite zero in big. unfold Rdiv in big.
+    rewrite Rinv_0, Rmult_0_r, Rabs_R0 in big. pose proof (bpow_gt_0 radix2 (-901)). lra. }
+  assert (Hcorrection : correction = rnd (a / b - quotient)).
+  { unfold correction, remainder. rewrite Herror, difference, exact. f_equal. field. exact Hb. }
+  pose proof (quotient_rounding (a / b) big) as between. cbv zeta in between.
+  fold quotient bound in between. rewrite <- Hcorrection in between.
+  assert (same : low = high) by (symmetry; apply agree; trivial; apply rounded_is_double).
+  exact (decided quotient correction bound (x87 (a / b)) between same).
+Qed.
