@@ -187,6 +187,7 @@ struct FastPath {
                (Ops::Abs(product) >= smallest && Halfway(product, error));
     }
 
+    // a / b
     static QUORVEX_INLINE Mask FastQuotient(T a, T b, T& result)
     {
         // a = quotient·b + remainder, exactly (proofs/Division.v), where |a| is at least
