@@ -1,6 +1,6 @@
-(* What each decision of the fast path (src/FastPath.h) gives, for every double operand where
-   the code's guards hold and the decision is taken: the double that the x87 stores, the
-   operation rounded to 64 bits and then to 53. Each theorem is stated over the code's own
+(* What each decision of the fast path (src/FastPath.h) gives, for every operand where the
+   code's guards hold and the decision is taken: what the x87 gives, the operation rounded to
+   64 bits and then to 53, or the root test's answer. Each theorem is stated over the code's own
    operations, as tests/model_test.cpp reads them, and uses its script's certificate: a
    certificate that claimed less, or rested on a premise, would not compose. Finiteness is the
    model's: a value at or beyond 2^1024 is an infinity, which the code's guards refuse (see the
@@ -9,7 +9,7 @@ Require Import Reals Psatz Classical.
 From Flocq Require Import Core Plus_error.
 Require Import Gappa.Gappa_library.
 From Quorvex Require Import ErrorFree Decided.
-From Quorvex Require Halfway Exact Division OneRounding Quotient.
+From Quorvex Require Halfway Exact Division Symmetry Compared OneRounding Quotient RootTest.
 Open Scope R_scope.
 
 Notation rnd := (rounding_float rndNE 53 (-1074)).
@@ -17,6 +17,7 @@ Notation x87 := (rounding_float rndNE 64 (-16445)).
 Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
 Definition reach := float2R (Float2 1073741825 (-94)).  (* 0x1.00000004p-64 *)
 Definition smallest := bpow radix2 (-900).  (* 0x1p-900 *)
+Definition distance_reach := float2R (Float2 385 (-59)).  (* 0x1.81p-51 *)
 
 Local Instance double_precision : Prec_gt_0 53 := eq_refl.
 
@@ -341,4 +342,201 @@ Proof.
   fold quotient bound in between. rewrite <- Hcorrection in between.
   assert (same : low = high) by (symmetry; apply agree; trivial; apply rounded_is_double).
   exact (decided quotient correction bound (x87 (a / b)) between same).
+Qed.
+
+Lemma float_value : forall m e, float2R (Float2 m e) = IZR m * bpow radix2 e.
+Proof. reflexivity. Qed.
+
+Lemma distance_reach_positive : 0 < distance_reach.
+Proof.
+  unfold distance_reach. rewrite float_value. apply Rmult_lt_0_compat; [| apply bpow_gt_0].
+  apply IZR_lt. reflexivity.
+Qed.
+
+(* What RootTest.g's certificate claims, in its own constants. *)
+Definition root_claimed dr v :=
+  let di := dr * v in
+  let A := Symmetry.squares dr di in let bound := rnd (A * distance_reach) in
+  let N := Symmetry.x87_squares dr di in
+  ~ ((BND dr (makepairF (Float2 1 (-452)) (Float2 1 512)) /\
+      (~ BND ((N - A) / bound) (makepairF (Float2 (-1) 0) (Float2 1 0)) \/
+       ~ BND (bound / A) (makepairF (Float2 0 0) (Float2 1 (-50))))) \/
+     (BND dr (makepairF (Float2 0 0) (Float2 1 (-452))) /\
+      (~ BND N (makepairF (Float2 0 0) (Float2 1 (-901))) \/
+       ~ BND A (makepairF (Float2 0 0) (Float2 1 (-901)))))).
+
+Lemma root_certificate : forall dr v, 0 <= v <= 1 -> root_claimed dr v.
+Proof.
+  intros dr v Hv h. apply (RootTest.l1 dr v). split; [| exact h].
+  assert (B : BND v (makepairF (Float2 0 0) (Float2 1 0))).
+  { unfold BND. simpl lower. simpl upper. rewrite !float_value. simpl. lra. }
+  exact B.
+Qed.
+
+Lemma rounded_nonnegative : forall y, 0 <= y -> 0 <= rnd y.
+Proof.
+  intros y H. rewrite <- (round_0 radix2 (FLT_exp (-1074) 53) rndNE). apply monotonic, H.
+Qed.
+
+Lemma squares_nonnegative : forall dr di, 0 <= Symmetry.squares dr di.
+Proof.
+  intros dr di. unfold Symmetry.squares.
+  apply rounded_nonnegative, Rplus_le_le_0_compat; apply rounded_nonnegative, Rle_0_sqr.
+Qed.
+
+(* The root test's sums of squares, close: where the larger difference is at least 2^-452,
+   the x87's N lies within the bound of the fast path's A, which is at most half of A; below,
+   both are at most 2^-901. *)
+Definition close dr di :=
+  let A := Symmetry.squares dr di in let bound := rnd (A * distance_reach) in
+  let N := Symmetry.x87_squares dr di in
+  (Rabs (N - A) <= bound /\ bound <= A / 2) \/
+  (N <= bpow radix2 (-901) /\ A <= bpow radix2 (-901)).
+
+Lemma close_ordered : forall dr di, 0 <= di <= dr ->
+  Rabs (Symmetry.squares dr di) < bpow radix2 1024 -> close dr di.
+Proof.
+  intros dr di order finite.
+  rewrite Rabs_pos_eq in finite by apply squares_nonnegative.
+  (* A is at least the larger square, rounded. *)
+  assert (larger : rnd (rnd dr * rnd dr) <= Symmetry.squares dr di).
+  { unfold Symmetry.squares.
+    rewrite <- (rounded_double (rnd (rnd dr * rnd dr))) at 1 by apply rounded_is_double.
+    apply monotonic. pose proof (rounded_nonnegative (rnd di * rnd di) (Rle_0_sqr _)). lra. }
+  assert (Hdr : dr <= bpow radix2 512).
+  { apply Rnot_lt_le. intros big.
+    pose proof (Compared.overflows dr (Rlt_le _ _ big)). lra. }
+  destruct (Req_dec dr 0) as [zero | nonzero].
+  { assert (di = 0) as zero' by lra. right. unfold Symmetry.squares, Symmetry.x87_squares.
+    rewrite zero, zero'. cbv zeta.
+    assert (r0 : forall (p : positive) emin, rounding_float rndNE p emin 0 = 0)
+      by (intros; apply round_0, valid_rnd_N).
+    repeat (rewrite r0 || rewrite Rmult_0_r || rewrite Rplus_0_r).
+    pose proof (bpow_gt_0 radix2 (-901)). lra. }
+  set (v := di / dr).
+  assert (Hdi : di = dr * v) by (unfold v; field; exact nonzero).
+  assert (Hv : 0 <= v <= 1).
+  { unfold v. split.
+    - apply Rmult_le_pos; [lra | apply Rlt_le, Rinv_0_lt_compat; lra].
+    - apply (Rmult_le_reg_r dr); [lra |]. unfold Rdiv. rewrite Rmult_assoc, Rinv_l by exact nonzero. lra. }
+  pose proof (root_certificate dr v Hv) as claim. unfold root_claimed in claim.
+  rewrite <- Hdi in claim. apply not_or_and in claim. destruct claim as [large small].
+  destruct (Rle_or_lt (bpow radix2 (-452)) dr) as [L | S].
+  - left. apply not_and_or in large. destruct large as [out | inside].
+    + exfalso. apply out. unfold BND. simpl lower. simpl upper. rewrite !float_value. lra.
+    + apply not_or_and in inside. destruct inside as [near half]. apply NNPP in near, half.
+      unfold BND in near, half. simpl lower in near, half. simpl upper in near, half.
+      rewrite !float_value in near, half. change (bpow radix2 0) with 1 in near, half.
+      set (A := Symmetry.squares dr di) in *. set (N := Symmetry.x87_squares dr di) in *.
+      set (bound := rnd (A * distance_reach)) in *.
+      (* A is at least 2^-904, and the bound positive. *)
+      assert (HA : bpow radix2 (-904) <= A).
+      { apply Rle_trans with (rnd (rnd dr * rnd dr)); [| exact larger].
+        rewrite <- (rounded_double (bpow radix2 (-904))) by (apply power_double; lia).
+        apply monotonic.
+        assert (Hr : bpow radix2 (-452) <= rnd dr).
+        { rewrite <- (rounded_double (bpow radix2 (-452))) by (apply power_double; lia).
+          apply monotonic, L. }
+        replace (-904)%Z with (-452 + -452)%Z by ring. rewrite bpow_plus.
+        pose proof (bpow_gt_0 radix2 (-452)). nra. }
+      assert (positive : 0 < bound).
+      { apply Rlt_le_trans with (bpow radix2 (-1074)); [apply bpow_gt_0 |].
+        rewrite <- (rounded_double (bpow radix2 (-1074))) by (apply power_double; lia).
+        apply monotonic. apply Rle_trans with (bpow radix2 (-904) * bpow radix2 (-59)).
+        - rewrite <- bpow_plus. apply bpow_le. lia.
+        - apply Rmult_le_compat; try apply bpow_ge_0; [exact HA |].
+          unfold distance_reach. rewrite float_value. rewrite <- (Rmult_1_l (bpow radix2 (-59))) at 1.
+          apply Rmult_le_compat_r; [apply bpow_ge_0 | apply IZR_le; lia]. }
+      assert (Apositive : 0 < A) by (pose proof (bpow_gt_0 radix2 (-904)); lra).
+      split.
+      * apply Rabs_le. destruct near as [low high]. split.
+        -- apply (Rmult_le_reg_r (/ bound)); [apply Rinv_0_lt_compat, positive |].
+           replace (- bound * / bound) with (IZR (-1) * 1) by (field; lra). exact low.
+        -- apply (Rmult_le_reg_r (/ bound)); [apply Rinv_0_lt_compat, positive |].
+           replace (bound * / bound) with (1 * 1) by (field; lra). exact high.
+      * destruct half as [_ high].
+        assert (H : bound <= bpow radix2 (-50) * A).
+        { apply (Rmult_le_reg_r (/ A)); [apply Rinv_0_lt_compat, Apositive |].
+          replace (bpow radix2 (-50) * A * / A) with (1 * bpow radix2 (-50)) by (field; lra).
+          exact high. }
+        assert (bpow radix2 (-50) <= / 2).
+        { replace (/ 2) with (bpow radix2 (-1)) by (compute; lra). apply bpow_le. lia. }
+        nra.
+  - right. apply not_and_or in small. destruct small as [out | inside].
+    + exfalso. apply out. unfold BND. simpl lower. simpl upper. rewrite !float_value.
+      change (bpow radix2 0) with 1. lra.
+    + apply not_or_and in inside. destruct inside as [HN HA]. apply NNPP in HN, HA.
+      unfold BND in HN, HA. simpl lower in HN, HA. simpl upper in HN, HA.
+      rewrite !float_value in HN, HA. lra.
+Qed.
+
+(* The same for every sign and order of the two differences (Symmetry.v). *)
+Lemma close_everywhere : forall dr di,
+  Rabs (Symmetry.squares dr di) < bpow radix2 1024 -> close dr di.
+Proof.
+  assert (swap : forall p q, close q p -> close p q).
+  { intros p q. unfold close. destruct (Symmetry.root_test_symmetric p q) as [A [_ [N _]]].
+    rewrite A, N. trivial. }
+  assert (negate : forall p q, close (- p) q -> close p q).
+  { intros p q. unfold close. destruct (Symmetry.root_test_symmetric p q) as [_ [A [_ N]]].
+    rewrite A, N. trivial. }
+  assert (magnitude : forall p q, close (Rabs p) q -> close p q).
+  { intros p q H. destruct (Rcase_abs p) as [N | P].
+    - rewrite Rabs_left in H by exact N. apply negate, H.
+    - rewrite Rabs_pos_eq in H by lra. exact H. }
+  assert (first : forall p q, Symmetry.squares (Rabs p) q = Symmetry.squares p q).
+  { intros p q. destruct (Rcase_abs p) as [N | P].
+    - rewrite Rabs_left by exact N. apply (Symmetry.root_test_symmetric p q).
+    - rewrite Rabs_pos_eq by lra. reflexivity. }
+  assert (squares_magnitude : forall p q,
+            Symmetry.squares (Rabs p) (Rabs q) = Symmetry.squares p q).
+  { intros p q. rewrite first, (proj1 (Symmetry.root_test_symmetric (Rabs q) p)), first.
+    apply (Symmetry.root_test_symmetric p q). }
+  intros dr di finite.
+  rewrite <- squares_magnitude in finite.
+  apply magnitude, swap, magnitude, swap.
+  destruct (Rle_or_lt (Rabs di) (Rabs dr)) as [order | order].
+  - apply close_ordered; [split; [apply Rabs_pos | exact order] | exact finite].
+  - apply swap, close_ordered; [split; [apply Rabs_pos | lra] |].
+    rewrite (proj1 (Symmetry.root_test_symmetric (Rabs dr) (Rabs di))). exact finite.
+Qed.
+
+(* FastSquaredDistanceBelow (src/FastPath.h): each difference rounded once, the sum of their
+   squares in doubles and its bound, for a tolerance x of at least smallest, where the sum is
+   finite. Against the x87's root test (X87Arithmetic): each difference rounded to 64 bits and
+   stored, and the sum of their squares in 64 bits, N. Where the sum and its bound, rounded, are
+   below x, N is below it; where the sum less the bound is above x, N is not below it; and so it
+   is where the sum is above twice x, the early answer on one double. *)
+Theorem fast_root_test : forall a b c d x, double x ->
+  let re := rnd (a - c) in
+  let im := rnd (b - d) in
+  let approximation := rnd (rnd (re * re) + rnd (im * im)) in
+  let bound := rnd (approximation * distance_reach) in
+  let N := x87 (x87 (rnd (x87 (a - c)) * rnd (x87 (a - c))) +
+                x87 (rnd (x87 (b - d)) * rnd (x87 (b - d)))) in
+  smallest <= x -> Rabs approximation < bpow radix2 1024 ->
+  (rnd (approximation + bound) < x -> N < x) /\ (x < rnd (approximation - bound) -> x < N) /\
+  (rnd (2 * x) < approximation -> x < N).
+Proof.
+  intros a b c d x Fx re im approximation bound N floor finite.
+  assert (Hsmall : bpow radix2 (-901) < x).
+  { apply Rlt_le_trans with smallest; [apply bpow_lt; lia | exact floor]. }
+  assert (Hbound : 0 <= bound).
+  { apply rounded_nonnegative, Rmult_le_pos;
+      [apply squares_nonnegative | apply Rlt_le, distance_reach_positive]. }
+  destruct (close_everywhere (a - c) (b - d) finite) as [[near half] | [HN HA]].
+  - destruct (Compared.root_test approximation bound x N Fx near) as [below above].
+    split; [exact below | split; [exact above |]].
+    apply (Compared.early_answer approximation bound x N); trivial. apply rounded_is_double.
+  - change (Symmetry.x87_squares (a - c) (b - d)) with N in HN.
+    change (Symmetry.squares (a - c) (b - d)) with approximation in HA.
+    split; [| split]; intros answer.
+    + lra.
+    + exfalso. assert (rnd (approximation - bound) <= bpow radix2 (-901)).
+      { rewrite <- (rounded_double (bpow radix2 (-901))) by (apply power_double; lia).
+        apply monotonic. lra. }
+      lra.
+    + exfalso. assert (x <= rnd (2 * x)).
+      { rewrite <- (rounded_double x Fx) at 1. apply monotonic. pose proof (bpow_gt_0 radix2 (-901)). lra. }
+      lra.
 Qed.

@@ -25,8 +25,8 @@
 #: given dr = a - c
 #: given di = b - d
 #: result: A + bound < x
-#: decided: A + bound < x || A - bound > x
-#: early: A > 2 * x && A <= DBL_MAX
+#: decided: x >= 0x1p-900 && x <= DBL_MAX && (A + bound < x || A - bound > x)
+#: early: x >= 0x1p-900 && x <= DBL_MAX && A > 2 * x && A <= DBL_MAX
 
 @rnd = float<ieee_64,ne>;
 @x87 = float<x86_80,ne>;

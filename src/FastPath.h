@@ -233,9 +233,9 @@ struct FastPath {
                dividend.products >= smallest && Decided(quotient, correction, bound, result);
     }
 
-    // Whether the squared magnitude of (a, b) − (c, d) is below x, a tolerance between
-    // `smallest` and DBL_MAX: the root test. Nearly always far from x, and decided on plain
-    // doubles. A difference rounded once lies within 2^-52 of the x87's, which rounds it
+    // Whether the squared magnitude of (a, b) − (c, d) is below x: the root test. Nearly
+    // always far from x, and decided on plain doubles, for x between `smallest` and DBL_MAX,
+    // which the proof takes; the callers' x is a constant, so that guard costs nothing. A difference rounded once lies within 2^-52 of the x87's, which rounds it
     // twice, and its square within 2^-51; the double sum of the squares adds 2^-52, and the
     // x87's own roundings 2^-62, all relative to the sum. NaN is below nothing.
     static QUORVEX_INLINE Mask FastSquaredDistanceBelow(T a, T b, Scalar c, Scalar d, Scalar x,
@@ -243,10 +243,11 @@ struct FastPath {
     {
         const T re = a - c, im = b - d;
         const T approximation = re * re + im * im;
+        const auto tolerance = x >= smallest && x <= DBL_MAX;
         if constexpr (Ops::branches) {
             // Far above x, as nearly every test is: then approximation − bound, below, is
             // above x too, and what it would say is said sooner (proofs/Compared.v).
-            if (approximation > earlyAnswerFactor * x && approximation <= DBL_MAX) {
+            if (tolerance && approximation > earlyAnswerFactor * x && approximation <= DBL_MAX) {
                 below = false;
                 return true;
             }
@@ -255,7 +256,7 @@ struct FastPath {
         below = approximation + bound < x;
         // Nothing where a square overflowed, which leaves approximation − bound NaN: the
         // proof knows finite doubles only.
-        return below || approximation - bound > x;
+        return tolerance && (below || approximation - bound > x);
     }
 
     // Whether re·re + im·im, as the x87 holds it, is below x: decided in doubles where the

@@ -100,15 +100,11 @@ struct LaneArithmetic {
     }
 
     // The root test in every lane: the mask of those where the squared magnitude of
-    // (a, b) − (c, d) is below x. The proof takes x between smallest and DBL_MAX; elsewhere
-    // every lane is decided exactly, as on one double. The caller's x is a constant, so the
-    // guard costs nothing.
+    // (a, b) − (c, d) is below x.
     static QUORVEX_INLINE M SquaredDistanceBelow(Value a, Value b, double c, double d, double x)
     {
-        M below = M();
-        M decided = M();
-        if (x >= S::smallest && x <= DBL_MAX)
-            decided = Fast::FastSquaredDistanceBelow(a.v, b.v, c, d, x, below);
+        M below;
+        const M decided = Fast::FastSquaredDistanceBelow(a.v, b.v, c, d, x, below);
         return Settle(decided, below, ExactSquaredDistanceBelow, a.v, b.v, Constant(c),
                       Constant(d), Constant(x));
     }

@@ -95,7 +95,7 @@ QUORVEX_INLINE bool SoftArithmetic::SquaredDistanceBelow(double a, double b, dou
                                                  double x)
 {
     bool below;
-    if (x >= smallest && x <= DBL_MAX && FastSquaredDistanceBelow(a, b, c, d, x, below))
+    if (FastSquaredDistanceBelow(a, b, c, d, x, below))
         return below;
     return ExactSquaredDistanceBelow(a, b, c, d, x);
 }

@@ -61,7 +61,7 @@ public:
 
     Tree Whole()
     {
-        Tree tree = Or();
+        Tree tree = Implication();
         if (at != tokens.size())
             Fail("unexpected " + tokens[at]);
         return tree;
@@ -98,6 +98,14 @@ private:
         return rounding ? Rounded(op, a, b) : Node(op, {a, b});
     }
 
+    // Coq's implication, the loosest of all, and right-associative.
+    Tree Implication()
+    {
+        Tree tree = Or();
+        if (coq && Take("->"))
+            return Node("->", {tree, Implication()});
+        return tree;
+    }
     Tree Or()
     {
         Tree tree = And();
@@ -163,7 +171,7 @@ private:
             Fail("unexpected end");
         const std::string token = tokens[at++];
         if (token == "(") {
-            Tree tree = Or();
+            Tree tree = Implication();
             Expect(")");
             return tree;
         }

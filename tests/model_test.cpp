@@ -171,15 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModelTest, testing::ValuesIn(Cases()),
                          });
 
 // The Coq theorems that join each decision's certificates to the code: each states, over the
-// code's operations, what the x87 gives where the code's guards hold.
+// code's operations, what the x87 gives where the code's guards hold. An operation's theorem
+// concludes rnd(x87(operation)) = the value returned; a test's, for each way in which it
+// answers, that the x87's value is below x, or not.
 struct Joined {
     const char* theorem;
     const char* function;
-    const char* operation;  // what the x87 rounds
+    std::vector<std::string> arguments;
+    const char* operation;  // what the x87 rounds, or nullptr for a test
 };
-const Joined joined[] = {{"fast_sum", "FastSum", "(a + b)"},
-                         {"fast_product", "FastProduct", "(a * b)"},
-                         {"fast_quotient", "FastQuotient", "(a / b)"}};
+const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, "(a + b)"},
+                         {"fast_product", "FastProduct", {"a", "b"}, "(a * b)"},
+                         {"fast_quotient", "FastQuotient", {"a", "b"}, "(a / b)"},
+                         {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
+                          nullptr}};
 
 using Conjunction = std::set<std::string>;
 
@@ -216,6 +221,34 @@ std::vector<Conjunction> Disjuncts(const Tree& tree)
 // it is an infinity, and the code's guards refuse what is infinite.
 bool Finite(const std::string& atom) { return atom.rfind("(|", 0) == 0 && atom.find(" < inf)") != atom.npos; }
 
+// Whether the theorem's premises, and one of `alternatives`, hold wherever every atom of
+// `taken` does, but for the model's finiteness.
+bool Covers(const std::vector<Tree>& premises, const std::vector<Tree>& alternatives,
+            const Conjunction& taken)
+{
+    for (const Tree& alternative : alternatives) {
+        std::vector<Tree> all = premises;
+        if (Text(alternative) != "true")
+            all.push_back(alternative);
+        const Tree both = all.size() == 1 ? all[0] : Node("&&", all);
+        for (const Conjunction& c : Disjuncts(Canonical(both))) {
+            if (std::all_of(c.begin(), c.end(), [&](const std::string& atom) {
+                    return Finite(atom) || taken.count(atom);
+                }))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string Listed(const Conjunction& atoms)
+{
+    std::string listed;
+    for (const std::string& atom : atoms)
+        listed += "\n  " + atom;
+    return listed;
+}
+
 class TheoremTest : public testing::TestWithParam<std::tuple<Joined, Form>> {};
 
 TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
@@ -223,33 +256,53 @@ TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
     const auto [join, form] = GetParam();
     const Theorem theorem =
         ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", join.theorem, form.fma ? 0 : 1);
+    std::vector<Recorded> arguments;
+    for (const std::string& name : join.arguments)
+        arguments.emplace_back(Variable(name));
     Branches::taken = false;
     Branches::conditions.clear();
-    const Outputs code =
-        Record(form.oneDouble, form.fma, join.function, {Recorded(Variable("a")), Recorded(Variable("b"))});
+    const Outputs code = Record(form.oneDouble, form.fma, join.function, arguments);
 
+    // What each of the theorem's conclusions says, and of which of the code's answers.
+    std::vector<Tree> alternatives, answers;
     const Tree conclusion = Canonical(theorem.conclusion);
-    ASSERT_EQ(conclusion->op, "==") << join.theorem << " concludes no equality";
-    EXPECT_EQ(Text(conclusion->operands[0]), std::string("rnd(x87(") + join.operation + "))");
-    EXPECT_EQ(Text(conclusion->operands[1]), Text(Canonical(code.result)))
-        << join.theorem << " concludes of another value than " << join.function << " gives";
+    if (join.operation) {
+        ASSERT_EQ(conclusion->op, "==") << join.theorem << " concludes no equality";
+        EXPECT_EQ(Text(conclusion->operands[0]), std::string("rnd(x87(") + join.operation + "))");
+        EXPECT_EQ(Text(conclusion->operands[1]), Text(Canonical(code.result)))
+            << join.theorem << " concludes of another value than " << join.function << " gives";
+        alternatives.push_back(Variable("true"));
+    } else {
+        // (answer -> N < x) /\ (answer -> x < N) /\ ...: the first, where the code answers
+        // true; the others, where it answers false.
+        const std::vector<Tree> parts =
+            conclusion->op == "&&" ? conclusion->operands : std::vector<Tree>{conclusion};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            ASSERT_EQ(parts[i]->op, "->") << join.theorem << " concludes no answer";
+            alternatives.push_back(parts[i]->operands[0]);
+            answers.push_back(parts[i]->operands[1]);
+        }
+        EXPECT_EQ(Text(alternatives[0]), Text(Canonical(code.result)))
+            << join.theorem << "'s true answer is not where " << join.function << " says true";
+        const Tree& below = answers[0];
+        ASSERT_EQ(below->op, "<") << join.theorem << "'s true answer is no x87's test";
+        for (size_t i = 1; i < answers.size(); ++i)
+            EXPECT_EQ(Text(answers[i]), Text(Node("<", {below->operands[1], below->operands[0]})))
+                << join.theorem << "'s answer " << i << " is not the x87's false one";
+    }
 
-    // Each way in which the code decides is one that the theorem covers: where every atom of
-    // one of its conjunctions holds, but for the model's finiteness, so does every premise.
-    std::vector<Tree> premises = theorem.premises;
-    const std::vector<Conjunction> covered =
-        Disjuncts(Canonical(premises.size() == 1 ? premises[0] : Node("&&", premises)));
-    for (const Conjunction& taken : Disjuncts(Canonical(code.decided))) {
-        const bool some = std::any_of(covered.begin(), covered.end(), [&](const Conjunction& c) {
-            return std::all_of(c.begin(), c.end(), [&](const std::string& atom) {
-                return Finite(atom) || taken.count(atom);
-            });
-        });
-        std::string atoms;
-        for (const std::string& atom : taken)
-            atoms += "\n  " + atom;
-        EXPECT_TRUE(some) << join.theorem << " does not cover " << join.function
-                          << " where it decides by" << atoms;
+    // Each way in which the code decides is one that the theorem covers.
+    for (const Conjunction& taken : Disjuncts(Canonical(code.decided)))
+        EXPECT_TRUE(Covers(theorem.premises, alternatives, taken))
+            << join.theorem << " does not cover " << join.function << " where it decides by"
+            << Listed(taken);
+    // And so is an early answer, which is false.
+    for (const Tree& condition : Branches::conditions) {
+        const std::vector<Tree> falsely(alternatives.begin() + 1, alternatives.end());
+        for (const Conjunction& taken : Disjuncts(Canonical(condition)))
+            EXPECT_TRUE(Covers(theorem.premises, falsely, taken))
+                << join.theorem << " does not cover " << join.function
+                << "'s early answer where it takes it by" << Listed(taken);
     }
 }
 
