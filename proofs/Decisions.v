@@ -9,7 +9,8 @@ Require Import Reals Psatz Classical.
 From Flocq Require Import Core Plus_error.
 Require Import Gappa.Gappa_library.
 From Quorvex Require Import ErrorFree Decided.
-From Quorvex Require Halfway Exact Division Symmetry Compared OneRounding Quotient RootTest.
+From Quorvex Require Halfway Exact Division Symmetry Compared OneRounding Quotient RootTest
+  SquaredMagnitude.
 Open Scope R_scope.
 
 Notation rnd := (rounding_float rndNE 53 (-1074)).
@@ -18,13 +19,15 @@ Notation double := (generic_format radix2 (FLT_exp (-1074) 53)).
 Definition reach := float2R (Float2 1073741825 (-94)).  (* 0x1.00000004p-64 *)
 Definition smallest := bpow radix2 (-900).  (* 0x1p-900 *)
 Definition distance_reach := float2R (Float2 385 (-59)).  (* 0x1.81p-51 *)
+Definition norm_reach := float2R (Float2 1025 (-62)).  (* 0x1.004p-52 *)
 
 Local Instance double_precision : Prec_gt_0 53 := eq_refl.
 
 Lemma valid_N : Valid_rnd rndNE.
 Proof. apply valid_rnd_N. Qed.
 
-Lemma a_double : forall m e, (Z.abs m < 2 ^ 53)%Z -> (-1074 <= e)%Z -> double (float2R (Float2 m e)).
+Lemma a_double : forall m e, (Z.abs m < 2 ^ 53)%Z -> (-1074 <= e)%Z ->
+  double (float2R (Float2 m e)).
 Proof.
   intros m e Hm He. apply generic_format_FLT.
   apply (FLT_spec _ _ _ _ (Float radix2 m e)); simpl; trivial.
@@ -418,7 +421,8 @@ Proof.
   assert (Hv : 0 <= v <= 1).
   { unfold v. split.
     - apply Rmult_le_pos; [lra | apply Rlt_le, Rinv_0_lt_compat; lra].
-    - apply (Rmult_le_reg_r dr); [lra |]. unfold Rdiv. rewrite Rmult_assoc, Rinv_l by exact nonzero. lra. }
+    - apply (Rmult_le_reg_r dr); [lra |]. unfold Rdiv.
+      rewrite Rmult_assoc, Rinv_l by exact nonzero. lra. }
   pose proof (root_certificate dr v Hv) as claim. unfold root_claimed in claim.
   rewrite <- Hdi in claim. apply not_or_and in claim. destruct claim as [large small].
   destruct (Rle_or_lt (bpow radix2 (-452)) dr) as [L | S].
@@ -445,7 +449,8 @@ Proof.
         apply monotonic. apply Rle_trans with (bpow radix2 (-904) * bpow radix2 (-59)).
         - rewrite <- bpow_plus. apply bpow_le. lia.
         - apply Rmult_le_compat; try apply bpow_ge_0; [exact HA |].
-          unfold distance_reach. rewrite float_value. rewrite <- (Rmult_1_l (bpow radix2 (-59))) at 1.
+          unfold distance_reach. rewrite float_value.
+          rewrite <- (Rmult_1_l (bpow radix2 (-59))) at 1.
           apply Rmult_le_compat_r; [apply bpow_ge_0 | apply IZR_le; lia]. }
       assert (Apositive : 0 < A) by (pose proof (bpow_gt_0 radix2 (-904)); lra).
       split.
@@ -537,6 +542,149 @@ Proof.
         apply monotonic. lra. }
       lra.
     + exfalso. assert (x <= rnd (2 * x)).
-      { rewrite <- (rounded_double x Fx) at 1. apply monotonic. pose proof (bpow_gt_0 radix2 (-901)). lra. }
+      { rewrite <- (rounded_double x Fx) at 1. apply monotonic.
+        pose proof (bpow_gt_0 radix2 (-901)). lra. }
       lra.
+Qed.
+
+(* SquaredMagnitude.g's certificate: for 0 <= im <= re, re between 2^-452 and 2^512, the x87's
+   sum of squares lies within the bound of the fast path's. *)
+Lemma norm_certificate : forall re im, double re -> double im -> 0 <= im <= re ->
+  bpow radix2 (-452) <= re <= bpow radix2 512 ->
+  let A := Symmetry.norm_squares re im in
+  Rabs (Symmetry.x87_norm re im - A) <= rnd (A * norm_reach).
+Proof.
+  intros re im Fre Fim order range A.
+  assert (positive : 0 < re) by (pose proof (bpow_gt_0 radix2 (-452)); lra).
+  set (v := im / re).
+  assert (Hv : 0 <= v <= 1).
+  { unfold v. split.
+    - apply Rmult_le_pos; [lra | apply Rlt_le, Rinv_0_lt_compat; lra].
+    - apply (Rmult_le_reg_r re); [lra |]. unfold Rdiv. rewrite Rmult_assoc, Rinv_l by lra. lra. }
+  assert (Hre : rnd re = re) by (apply rounded_double, Fre).
+  assert (Him : rnd (re * v) = im).
+  { unfold v. replace (re * (im / re)) with im by (field; lra). apply rounded_double, Fim. }
+  set (r2 := rnd re) in Hre. set (i2 := rnd (re * v)) in Him.
+  assert (B : BND v (makepairF (Float2 0 0) (Float2 1 0)) /\
+              BND re (makepairF (Float2 1 (-452)) (Float2 1 512))).
+  { unfold BND. simpl lower. simpl upper. rewrite !float_value.
+    change (bpow radix2 0) with 1. lra. }
+  assert (claim : ~ ~ BND ((x87 (x87 (r2 * r2) + x87 (i2 * i2)) -
+                            rnd (rnd (r2 * r2) + rnd (i2 * i2))) /
+                           rnd (rnd (rnd (r2 * r2) + rnd (i2 * i2)) * norm_reach))
+                          (makepairF (Float2 (-1) 0) (Float2 1 0))).
+  { intros h. apply (SquaredMagnitude.l1 re v). split; [exact B | exact h]. }
+  apply NNPP in claim. rewrite Hre, Him in claim.
+  change (rnd (rnd (re * re) + rnd (im * im))) with A in claim.
+  change (x87 (x87 (re * re) + x87 (im * im))) with (Symmetry.x87_norm re im) in claim.
+  unfold BND in claim. simpl lower in claim. simpl upper in claim.
+  rewrite !float_value in claim. change (bpow radix2 0) with 1 in claim.
+  (* The bound is positive: A is at least re², rounded, 2^-904 and more. *)
+  assert (HA : bpow radix2 (-904) <= A).
+  { unfold A, Symmetry.norm_squares.
+    apply Rle_trans with (rnd (re * re)).
+    - rewrite <- (rounded_double (bpow radix2 (-904))) by (apply power_double; lia).
+      apply monotonic. replace (-904)%Z with (-452 + -452)%Z by ring. rewrite bpow_plus.
+      pose proof (bpow_gt_0 radix2 (-452)). nra.
+    - rewrite <- (rounded_double (rnd (re * re))) at 1 by apply rounded_is_double.
+      apply monotonic. pose proof (rounded_nonnegative (im * im) (Rle_0_sqr _)). lra. }
+  assert (bound_positive : 0 < rnd (A * norm_reach)).
+  { apply Rlt_le_trans with (bpow radix2 (-1074)); [apply bpow_gt_0 |].
+    rewrite <- (rounded_double (bpow radix2 (-1074))) by (apply power_double; lia).
+    apply monotonic. apply Rle_trans with (bpow radix2 (-904) * bpow radix2 (-62)).
+    - rewrite <- bpow_plus. apply bpow_le. lia.
+    - apply Rmult_le_compat; try apply bpow_ge_0; [exact HA |].
+      unfold norm_reach. rewrite float_value. rewrite <- (Rmult_1_l (bpow radix2 (-62))) at 1.
+      apply Rmult_le_compat_r; [apply bpow_ge_0 | apply IZR_le; lia]. }
+  apply Rabs_le. destruct claim as [low high]. split.
+  - apply (Rmult_le_reg_r (/ rnd (A * norm_reach))); [apply Rinv_0_lt_compat, bound_positive |].
+    replace (- rnd (A * norm_reach) * / rnd (A * norm_reach)) with (IZR (-1) * 1)
+      by (field; lra). exact low.
+  - apply (Rmult_le_reg_r (/ rnd (A * norm_reach))); [apply Rinv_0_lt_compat, bound_positive |].
+    replace (rnd (A * norm_reach) * / rnd (A * norm_reach)) with (1 * 1) by (field; lra).
+    exact high.
+Qed.
+
+
+(* The same for every sign and order of the two parts (Symmetry.v), where their sum is at
+   least smallest and finite. *)
+Definition norm_near re im :=
+  let A := Symmetry.norm_squares re im in
+  Rabs (Symmetry.x87_norm re im - A) <= rnd (A * norm_reach).
+
+Lemma norm_near_ordered : forall re im, double re -> double im -> 0 <= im <= re ->
+  smallest <= Symmetry.norm_squares re im -> Symmetry.norm_squares re im < bpow radix2 1024 ->
+  norm_near re im.
+Proof.
+  intros re im Fre Fim order floor finite.
+  assert (larger : rnd (re * re) <= Symmetry.norm_squares re im).
+  { unfold Symmetry.norm_squares.
+    rewrite <- (rounded_double (rnd (re * re))) at 1 by apply rounded_is_double.
+    apply monotonic. pose proof (rounded_nonnegative (im * im) (Rle_0_sqr _)). lra. }
+  apply norm_certificate; trivial. split.
+  - apply Rnot_lt_le. intros small.
+    assert (Hs : forall y, 0 <= y <= re -> rnd (y * y) <= bpow radix2 (-904)).
+    { intros y Hy. rewrite <- (rounded_double (bpow radix2 (-904))) by (apply power_double; lia).
+      apply monotonic. replace (-904)%Z with (-452 + -452)%Z by ring. rewrite bpow_plus.
+      nra. }
+    assert (A_small : Symmetry.norm_squares re im <= bpow radix2 (-903)).
+    { unfold Symmetry.norm_squares.
+      rewrite <- (rounded_double (bpow radix2 (-903))) by (apply power_double; lia).
+      apply monotonic.
+      assert (Hr : 0 <= re <= re) by lra. assert (Hi : 0 <= im <= re) by lra.
+      pose proof (Hs re Hr). pose proof (Hs im Hi).
+      replace (-903)%Z with (1 + -904)%Z by ring. rewrite bpow_plus.
+      change (bpow radix2 1) with 2. lra. }
+    assert (bpow radix2 (-903) < smallest) by (apply bpow_lt; lia).
+    lra.
+  - apply Rnot_lt_le. intros big.
+    pose proof (Compared.overflows re (Rlt_le _ _ big)) as over.
+    rewrite (rounded_double re Fre) in over. lra.
+Qed.
+
+Lemma norm_near_everywhere : forall re im, double re -> double im ->
+  smallest <= Symmetry.norm_squares re im -> Symmetry.norm_squares re im < bpow radix2 1024 ->
+  norm_near re im.
+Proof.
+  assert (swap : forall p q, norm_near q p -> norm_near p q).
+  { intros p q. unfold norm_near. destruct (Symmetry.norm_symmetric p q) as [A [_ [N _]]].
+    rewrite A, N. trivial. }
+  assert (first : forall p q, Symmetry.norm_squares (Rabs p) q = Symmetry.norm_squares p q /\
+                              (norm_near (Rabs p) q -> norm_near p q)).
+  { intros p q. unfold norm_near. destruct (Rcase_abs p) as [Np | Pp].
+    - rewrite Rabs_left by exact Np.
+      destruct (Symmetry.norm_symmetric p q) as [_ [A [_ N]]]. rewrite A, N. tauto.
+    - rewrite Rabs_pos_eq by lra. tauto. }
+  assert (both : forall p q,
+             Symmetry.norm_squares (Rabs p) (Rabs q) = Symmetry.norm_squares p q).
+  { intros p q. rewrite (proj1 (first p (Rabs q))).
+    rewrite (proj1 (Symmetry.norm_symmetric (Rabs q) p)), (proj1 (first q p)).
+    apply (Symmetry.norm_symmetric p q). }
+  intros re im Fre Fim floor finite.
+  rewrite <- both in floor, finite.
+  apply (proj2 (first re im)), swap, (proj2 (first im (Rabs re))), swap.
+  assert (Fa : double (Rabs re)) by (apply generic_format_abs, Fre).
+  assert (Fb : double (Rabs im)) by (apply generic_format_abs, Fim).
+  destruct (Rle_or_lt (Rabs im) (Rabs re)) as [order | order].
+  - apply norm_near_ordered; trivial. split; [apply Rabs_pos | exact order].
+  - apply swap, norm_near_ordered; trivial; [split; [apply Rabs_pos | lra] | |];
+      rewrite (proj1 (Symmetry.norm_symmetric (Rabs re) (Rabs im))); assumption.
+Qed.
+
+(* FastNormBelow (src/FastPath.h), the squared magnitude's comparison with a double x: the sum
+   of the squares in doubles, A, its bound, and A − x, where A is at least smallest and finite.
+   Against the x87's sum of the squares in 64 bits, N: where A − x, rounded, is below minus the
+   bound, N is below x; where it is above the bound, N is not below x. *)
+Theorem fast_norm_below : forall re im x, double re -> double im -> double x ->
+  let approximation := rnd (rnd (re * re) + rnd (im * im)) in
+  let bound := rnd (approximation * norm_reach) in
+  let difference := rnd (approximation - x) in
+  let N := x87 (x87 (re * re) + x87 (im * im)) in
+  smallest <= approximation -> Rabs approximation < bpow radix2 1024 ->
+  (difference < - bound -> N < x) /\ (bound < difference -> x < N).
+Proof.
+  intros re im x Fre Fim Fx approximation bound difference N floor finite.
+  rewrite Rabs_pos_eq in finite by (apply (Rle_trans _ smallest); [apply bpow_ge_0 | exact floor]).
+  pose proof (norm_near_everywhere re im Fre Fim floor finite) as near.
+  apply (Compared.comparison approximation bound x N (rounded_is_double _) near).
 Qed.

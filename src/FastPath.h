@@ -235,9 +235,10 @@ struct FastPath {
 
     // Whether the squared magnitude of (a, b) − (c, d) is below x: the root test. Nearly
     // always far from x, and decided on plain doubles, for x between `smallest` and DBL_MAX,
-    // which the proof takes; the callers' x is a constant, so that guard costs nothing. A difference rounded once lies within 2^-52 of the x87's, which rounds it
-    // twice, and its square within 2^-51; the double sum of the squares adds 2^-52, and the
-    // x87's own roundings 2^-62, all relative to the sum. NaN is below nothing.
+    // which the proof takes; the callers' x is a constant, so that guard costs nothing. A
+    // difference rounded once lies within 2^-52 of the x87's, which rounds it twice, and its
+    // square within 2^-51; the double sum of the squares adds 2^-52, and the x87's own
+    // roundings 2^-62, all relative to the sum. NaN is below nothing.
     static QUORVEX_INLINE Mask FastSquaredDistanceBelow(T a, T b, Scalar c, Scalar d, Scalar x,
                                                         Mask& below)
     {

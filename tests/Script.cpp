@@ -26,7 +26,8 @@ std::string Trimmed(const std::string& text)
 std::vector<std::string> Tokens(const std::string& text)
 {
     static const std::regex token(
-        R"(0x[0-9a-fA-F.]+p[-+]?[0-9]+|[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?|[A-Za-z_][A-Za-z0-9_']*|&&|\|\||/\\|\\/|:=|<>|->|<=|>=|==|!=|\S)");
+        R"(0x[0-9a-fA-F.]+p[-+]?[0-9]+|[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?|[A-Za-z_][A-Za-z0-9_']*)"
+        R"(|&&|\|\||/\\|\\/|:=|<>|->|<=|>=|==|!=|\S)");
     std::vector<std::string> tokens;
     for (auto i = std::sregex_iterator(text.begin(), text.end(), token);
          i != std::sregex_iterator(); ++i)
@@ -325,8 +326,8 @@ Tree Read(const std::string& text, bool rounding, const Resolve& resolve)
 }
 
 // A script's definition of `name`, where `given` names some of its inputs or definitions.
-Tree Defined(const Script& script, const std::map<std::string, Tree>& given, const std::string& name,
-             std::set<std::string>& open)
+Tree Defined(const Script& script, const std::map<std::string, Tree>& given,
+             const std::string& name, std::set<std::string>& open)
 {
     if (const auto it = given.find(name); it != given.end())
         return it->second;
@@ -345,7 +346,8 @@ Tree Defined(const Script& script, const std::map<std::string, Tree>& given, con
     return tree;
 }
 
-Tree Defined(const Script& script, const std::map<std::string, Tree>& given, const std::string& name)
+Tree Defined(const Script& script, const std::map<std::string, Tree>& given,
+             const std::string& name)
 {
     std::set<std::string> open;
     return Defined(script, given, name, open);

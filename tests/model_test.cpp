@@ -1,6 +1,7 @@
-// The proofs' scripts against the code that they model: each of the fast path's decisions,
-// recorded operation by operation on one double and in lanes, with a fused multiply-add and
-// without, must be what its script's "#:" lines say, in the script's own definitions.
+// The proofs against the code that they model: each of the fast path's decisions, recorded
+// operation by operation on one double and in lanes, with a fused multiply-add and without,
+// must be what its script's "#:" lines say, in the script's own definitions, and what its
+// theorem in proofs/Decisions.v states.
 
 #include "FastPath.h"
 #include "Newton.h"
@@ -23,9 +24,10 @@ struct Outputs {
 };
 
 // Every decision that a script may model, by the name that its "#:" line gives.
-const std::set<std::string> decisions = {
-    "FastSum",       "FastProduct", "FastQuotient",  "FastDotProduct",
-    "FastDotQuotient", "FastSquaredDistanceBelow", "FastNormBelow", "NearARing"};
+const std::set<std::string> decisions = {"FastSum",         "FastProduct",
+                                          "FastQuotient",    "FastDotProduct",
+                                          "FastDotQuotient", "FastSquaredDistanceBelow",
+                                          "FastNormBelow",   "NearARing"};
 
 template <bool oneDouble, bool fma>
 Outputs Record(const std::string& function, const std::vector<Recorded>& x)
@@ -184,7 +186,8 @@ const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, "(a + b)"},
                          {"fast_product", "FastProduct", {"a", "b"}, "(a * b)"},
                          {"fast_quotient", "FastQuotient", {"a", "b"}, "(a / b)"},
                          {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
-                          nullptr}};
+                          nullptr},
+                         {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, nullptr}};
 
 using Conjunction = std::set<std::string>;
 
@@ -219,7 +222,10 @@ std::vector<Conjunction> Disjuncts(const Tree& tree)
 
 // The model's finiteness, |v| < 2^1024, which no operation of the code states: a value beyond
 // it is an infinity, and the code's guards refuse what is infinite.
-bool Finite(const std::string& atom) { return atom.rfind("(|", 0) == 0 && atom.find(" < inf)") != atom.npos; }
+bool Finite(const std::string& atom)
+{
+    return atom.rfind("(|", 0) == 0 && atom.find(" < inf)") != atom.npos;
+}
 
 // Whether the theorem's premises, and one of `alternatives`, hold wherever every atom of
 // `taken` does, but for the model's finiteness.
