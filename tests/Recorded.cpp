@@ -125,6 +125,14 @@ bool IsDouble(const Tree& tree)
     return (Is(tree, "neg") || Is(tree, "abs")) && IsDouble(tree->operands[0]);
 }
 
+// x, where the tree is rnd(x - y); nullptr elsewhere.
+Tree Minuend(const Tree& tree)
+{
+    if (Is(tree, "rnd") && Is(tree->operands[0], "-", 2))
+        return tree->operands[0]->operands[0];
+    return nullptr;
+}
+
 // The error-free transforms as proofs/ErrorFree.v states them, from their operands.
 Tree TwoSumError(const Tree& a, const Tree& b)
 {
@@ -214,23 +222,15 @@ Tree Named(const Tree& tree)
     if (Is(tree, "rnd") && Is(a, "+", 2)) {
         const Tree& low = a->operands[0];
         const Tree& high = a->operands[1];
-        if (Is(low, "rnd") && Is(low->operands[0], "-", 2) && Is(high, "rnd") &&
-            Is(high->operands[0], "-", 2)) {
-            const Tree& x = low->operands[0]->operands[0];
-            const Tree& y = high->operands[0]->operands[0];
+        if (const Tree x = Minuend(low), y = Minuend(high); x && y) {
             if (Same(tree, TwoSumError(x, y)))
                 return Node("err", {Node("+", {x, y})});
         }
         if (Is(high, "rnd") && Is(high->operands[0], "*", 2)) {
-            const Tree& x2 = high->operands[0]->operands[0];
-            const Tree& y2 = high->operands[0]->operands[1];
-            if (Is(x2, "rnd") && Is(x2->operands[0], "-", 2) && Is(y2, "rnd") &&
-                Is(y2->operands[0], "-", 2)) {
-                const Tree& x = x2->operands[0]->operands[0];
-                const Tree& y = y2->operands[0]->operands[0];
-                if (Same(tree, SplitError(x, y)))
-                    return Node("err", {Node("*", {x, y})});
-            }
+            const Tree x = Minuend(high->operands[0]->operands[0]);
+            const Tree y = Minuend(high->operands[0]->operands[1]);
+            if (x && y && Same(tree, SplitError(x, y)))
+                return Node("err", {Node("*", {x, y})});
         }
     }
     if (Is(tree, "rnd") && Is(a, "-", 2) && Is(a->operands[0], "rnd") &&
