@@ -10,7 +10,7 @@ From Flocq Require Import Core Plus_error.
 Require Import Gappa.Gappa_library.
 From Quorvex Require Import ErrorFree Decided.
 From Quorvex Require Halfway Exact Division Symmetry Compared OneRounding Quotient RootTest
-  SquaredMagnitude.
+  SquaredMagnitude DotProductSameSigns DotProductOppositeSigns DotProductCancelling.
 Open Scope R_scope.
 
 Notation rnd := (rounding_float rndNE 53 (-1074)).
@@ -687,4 +687,374 @@ Proof.
   rewrite Rabs_pos_eq in finite by (apply (Rle_trans _ smallest); [apply bpow_ge_0 | exact floor]).
   pose proof (norm_near_everywhere re im Fre Fim floor finite) as near.
   apply (Compared.comparison approximation bound x N (rounded_is_double _) near).
+Qed.
+
+(* An error of the product u as the code has it: the exact one, u − rnd u, within 2^-53 of
+   itself and f besides. *)
+Definition error_of u e f_bound := exists d f,
+  Rabs d <= bpow radix2 (-53) /\ Rabs f <= f_bound /\ e = (u - rnd u) * (1 + d) + f.
+Definition tiny := bpow radix2 (-1075).
+(* Either form of the product's error: within 7·2^-1075 of exact everywhere, and within
+   2^-1075 where the product is above 2^-969. *)
+Definition product_error u e :=
+  error_of u e (7 * tiny) /\ (bpow radix2 (-969) <= Rabs u -> error_of u e tiny).
+
+Lemma tiny_positive : 0 < tiny.
+Proof. apply bpow_gt_0. Qed.
+
+(* ErrorFree.rounding_error, in Gappa's spelling of the rounding. *)
+Lemma rounded_within : forall x, exists d f,
+  Rabs d <= bpow radix2 (-53) /\ Rabs f <= tiny /\ rnd x = x * (1 + d) + f.
+Proof. exact rounding_error. Qed.
+
+Lemma rounded_error : forall x f_bound, tiny <= f_bound -> error_of x (rnd (x - rnd x)) f_bound.
+Proof.
+  intros x f_bound large. destruct (rounded_within (x - rnd x)) as (d & f & Hd & Hf & E).
+  exists d, f. split; [exact Hd | split; [lra | exact E]].
+Qed.
+
+Lemma exact_error : forall x f_bound, 0 <= f_bound -> error_of x (x - rnd x) f_bound.
+Proof.
+  intros x f_bound positive. exists 0, 0. rewrite Rabs_R0. split; [apply bpow_ge_0 |].
+  split; [exact positive | ring].
+Qed.
+
+Lemma fused_product_error : forall a b, product_error (a * b) (fused_error a b).
+Proof.
+  intros a b. pose proof tiny_positive. split; [| intros _]; apply rounded_error; lra.
+Qed.
+
+Lemma split_product_error : forall a b, double a -> double b ->
+  product_error (a * b) (split_error a b).
+Proof.
+  intros a b Fa Fb. pose proof tiny_positive.
+  split.
+  - pose proof (two_product_split_near a b Fa Fb) as near.
+    change (ErrorFree.split_product a b) with (rnd (a * b) + split_error a b) in near.
+    exists 0, (split_error a b - (a * b - rnd (a * b))). rewrite Rabs_R0.
+    split; [apply bpow_ge_0 | split; [| ring]].
+    rewrite Rabs_minus_sym. replace (a * b - (rnd (a * b) + split_error a b))
+      with (a * b - rnd (a * b) - split_error a b) in near by ring.
+    replace (7 * tiny) with (7 / 2 * bpow radix2 (-1074)); [exact near |].
+    unfold tiny. replace (-1074)%Z with (1 + -1075)%Z by ring. rewrite bpow_plus.
+    change (bpow radix2 1) with 2. field.
+  - intros big. pose proof (two_product_split a b Fa Fb (or_intror big)) as exact.
+    change (ErrorFree.split_product a b) with (rnd (a * b) + split_error a b) in exact.
+    replace (split_error a b) with (a * b - rnd (a * b)) by lra. apply exact_error. lra.
+Qed.
+
+(* What the three certificates of DotProduct claim, for v = u·t, the products' errors and the
+   roundings of the tail and its ends each within 2^-53 of exact and f besides. *)
+Definition dot_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6 :=
+  let v := u * t in let p := rnd u in let pe := (u - p) * (1 + d1) + f1 in
+  let q := rnd v in let qe := (v - q) * (1 + d2) + f2 in
+  let sum := rnd (p + q) in let se := p + q - sum in
+  let pq := (pe + qe) * (1 + d3) + f3 in let tail := (pq + se) * (1 + d4) + f4 in
+  let products := rnd (Rabs p + Rabs q) in let B0 := rnd (products + Rabs sum) in
+  let bound := rnd (B0 * reach) in
+  let lo := (tail - bound) * (1 + d5) + f5 in let hi := (tail + bound) * (1 + d6) + f6 in
+  claimed (x87 (x87 u + x87 v)) sum lo hi bound.
+
+Lemma within : forall x m e, Rabs x <= IZR m * bpow radix2 e ->
+  float2R (Float2 (- m) e) <= x /\ x <= float2R (Float2 m e).
+Proof.
+  intros x m e H. rewrite !float_value, opp_IZR. apply Rabs_le_inv in H. lra.
+Qed.
+
+Ltac certificate l u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6 :=
+  let h := fresh in
+  unfold dot_claim, claimed; intro h; apply (l u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6);
+  split;
+  [repeat split;
+   first [assumption | match goal with H : _ /\ _ |- _ => first [exact (proj1 H) | exact (proj2 H)] end]
+  | repeat (first [exact h | left])].
+
+(* The roundings of the products' errors, the tail and its ends, as the certificates take
+   them; all but that of the smaller product's error, whose f differs. *)
+Definition roundings d1 f1 d2 d3 f3 d4 f4 d5 f5 d6 f6 :=
+  let half := IZR 1 * bpow radix2 (-53) in let least := IZR 1 * bpow radix2 (-1075) in
+  Rabs d1 <= half /\ Rabs d2 <= half /\ Rabs d3 <= half /\ Rabs d4 <= half /\
+  Rabs d5 <= half /\ Rabs d6 <= half /\ Rabs f1 <= least /\ Rabs f3 <= least /\
+  Rabs f4 <= least /\ Rabs f5 <= least /\ Rabs f6 <= least.
+
+Ltac premises :=
+  let Hu := fresh in let R := fresh in
+  intros ? ? ? ? ? ? ? ? ? ? ? ? ? ? Hu R;
+  destruct R as (Hd1 & Hd2 & Hd3 & Hd4 & Hd5 & Hd6 & Hf1 & Hf3 & Hf4 & Hf5 & Hf6);
+  apply within in Hd1, Hd2, Hd3, Hd4, Hd5, Hd6, Hf1, Hf3, Hf4, Hf5, Hf6.
+
+Lemma same_signs_claim : forall u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6,
+  float2R (Float2 1 (-903)) <= u /\ u <= float2R (Float2 1 1024) ->
+  roundings d1 f1 d2 d3 f3 d4 f4 d5 f5 d6 f6 -> Rabs f2 <= IZR 7 * bpow radix2 (-1075) ->
+  float2R (Float2 0 0) <= t /\ t <= float2R (Float2 1 0) ->
+  dot_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Proof.
+  premises. intros Hf2 Ht. apply within in Hf2.
+  certificate DotProductSameSigns.l1 u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Qed.
+
+Lemma opposite_signs_claim : forall u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6,
+  float2R (Float2 1 (-903)) <= u /\ u <= float2R (Float2 1 1024) ->
+  roundings d1 f1 d2 d3 f3 d4 f4 d5 f5 d6 f6 -> Rabs f2 <= IZR 7 * bpow radix2 (-1075) ->
+  float2R (Float2 (-4294967295) (-32)) <= t /\ t <= float2R (Float2 0 0) ->
+  dot_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Proof.
+  premises. intros Hf2 Ht. apply within in Hf2.
+  certificate DotProductOppositeSigns.l1 u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Qed.
+
+Lemma cancelling_claim : forall u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6,
+  float2R (Float2 1 (-903)) <= u /\ u <= float2R (Float2 1 1024) ->
+  roundings d1 f1 d2 d3 f3 d4 f4 d5 f5 d6 f6 -> Rabs f2 <= IZR 1 * bpow radix2 (-1075) ->
+  float2R (Float2 (-1) 0) <= t /\ t <= float2R (Float2 (-4294967295) (-32)) ->
+  float2R (Float2 0 0) <= rnd u + rnd (u * t) -> float2R (Float2 0 0) <= x87 u + x87 (u * t) ->
+  dot_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Proof.
+  premises. intros Hf2 Ht Hpq HPQ. apply within in Hf2.
+  certificate DotProductCancelling.l1 u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6.
+Qed.
+
+(* The fast path's ends for the exact products u and v and their errors pe and qe, the sum's
+   error exact, as TwoSum has it; and the x87's value between them. *)
+Definition dot_within u v pe qe :=
+  let parts := Symmetry.dot (rnd u) (rnd v) pe qe in
+  let sum := fst (fst parts) in let tail := snd (fst parts) in
+  let bound := rnd (rnd (snd parts + Rabs sum) * reach) in
+  sum + rnd (tail - bound) <= Symmetry.x87_dot u v <= sum + rnd (tail + bound).
+
+Lemma rounded_at_least : forall e x, (-1074 <= e)%Z -> bpow radix2 e <= x ->
+  bpow radix2 e <= rnd x.
+Proof.
+  intros e x He H. rewrite <- (rounded_double (bpow radix2 e)) by (apply power_double, He).
+  apply monotonic, H.
+Qed.
+
+Lemma reach_above : bpow radix2 (-64) <= reach.
+Proof. rewrite reach_value. pose proof (bpow_ge_0 radix2 (-94)). lra. Qed.
+
+Lemma dot_bound_positive : forall u p q sum, bpow radix2 (-903) <= u -> p = rnd u ->
+  0 < rnd (rnd (rnd (Rabs p + Rabs q) + Rabs sum) * reach).
+Proof.
+  intros u p q sum Hu Hp.
+  assert (Hp3 : bpow radix2 (-903) <= Rabs p).
+  { rewrite Hp, rounded_abs. apply rounded_at_least; [lia |].
+    rewrite Rabs_pos_eq; [exact Hu | pose proof (bpow_ge_0 radix2 (-903)); lra]. }
+  apply Rlt_le_trans with (bpow radix2 (-967)); [apply bpow_gt_0 |].
+  apply rounded_at_least; [lia |].
+  replace (-967)%Z with (-903 + -64)%Z by ring. rewrite bpow_plus.
+  apply Rmult_le_compat; try apply bpow_ge_0; [| apply reach_above].
+  apply rounded_at_least; [lia |].
+  pose proof (Rabs_pos q). pose proof (Rabs_pos sum).
+  apply Rle_trans with (rnd (Rabs p + Rabs q)); [apply rounded_at_least; [lia | lra] |].
+  lra.
+Qed.
+
+Lemma dot_ordered : forall u v pe qe, bpow radix2 (-903) <= u <= bpow radix2 1024 ->
+  Rabs v <= u -> product_error u pe -> product_error v qe -> dot_within u v pe qe.
+Proof.
+  intros u v pe qe Hu order [_ Epe] [Eqe_near Eqe].
+  assert (u_positive : 0 < u) by (pose proof (bpow_gt_0 radix2 (-903)); lra).
+  assert (Hu_big : bpow radix2 (-969) <= Rabs u).
+  { rewrite Rabs_pos_eq by lra. apply Rle_trans with (bpow radix2 (-903)); [apply bpow_le; lia | lra]. }
+  destruct (Epe Hu_big) as (d1 & f1 & Hd1 & Hf1 & ->).
+  set (t := v / u) in *.
+  assert (Hv : v = u * t) by (unfold t; field; lra).
+  assert (Ht : - 1 <= t <= 1).
+  { rewrite Hv, Rabs_mult, (Rabs_pos_eq u) in order by lra. apply Rabs_le_inv.
+    apply (Rmult_le_reg_l u); lra. }
+  clearbody t. subst v.
+  unfold dot_within, Symmetry.dot, Symmetry.x87_dot. cbv zeta. cbn [fst snd].
+  (* The case of the products, and with it the error of the smaller. *)
+  set (edge := float2R (Float2 (-4294967295) (-32))).
+  assert (Hedge : edge = - 1 + bpow radix2 (-32)).
+  { unfold edge. rewrite float_value.
+    replace (-4294967295)%Z with (- Z.pow (radix_val radix2) 32 + 1)%Z by reflexivity.
+    rewrite plus_IZR, opp_IZR, (IZR_Zpower radix2 32) by lia.
+    rewrite Rmult_plus_distr_r, Ropp_mult_distr_l_reverse, <- bpow_plus.
+    change (bpow radix2 (32 + -32)) with 1. ring. }
+  assert (cases : (0 <= t /\ error_of (u * t) qe (7 * tiny)) \/
+                  (edge <= t <= 0 /\ error_of (u * t) qe (7 * tiny)) \/
+                  (t <= edge /\ error_of (u * t) qe tiny)).
+  { destruct (Rle_or_lt 0 t) as [positive | negative]; [left; auto |].
+    destruct (Rle_or_lt edge t) as [above | below]; [right; left; split; [lra | auto] |].
+    right; right. split; [lra |]. apply Eqe.
+    rewrite Rabs_mult, (Rabs_pos_eq u), Rabs_left by lra.
+    apply Rle_trans with (bpow radix2 (-903) * / 2).
+    - replace (/ 2) with (bpow radix2 (-1)) by (compute; lra). rewrite <- bpow_plus.
+      apply bpow_le. lia.
+    - pose proof (bpow_gt_0 radix2 (-32)).
+      assert (bpow radix2 (-32) <= / 2).
+      { replace (/ 2) with (bpow radix2 (-1)) by (compute; lra). apply bpow_le. lia. }
+      pose proof (bpow_ge_0 radix2 (-903)). apply Rmult_le_compat; lra. }
+  assert (Hqe : exists F, error_of (u * t) qe F /\
+                         (F = 7 * tiny /\ (0 <= t \/ edge <= t <= 0) \/ F = tiny /\ t <= edge)).
+  { destruct cases as [[H E] | [[H E] | [H E]]];
+      [exists (7 * tiny) | exists (7 * tiny) | exists tiny]; tauto. }
+  clear cases. destruct Hqe as (F & (d2 & f2 & Hd2 & Hf2 & ->) & cases).
+  set (p := rnd u). set (q := rnd (u * t)). set (sum := rnd (p + q)).
+  destruct (rounded_within ((u - p) * (1 + d1) + f1 + ((u * t - q) * (1 + d2) + f2)))
+    as (d3 & f3 & Hd3 & Hf3 & ->).
+  set (pq := ((u - p) * (1 + d1) + f1 + ((u * t - q) * (1 + d2) + f2)) * (1 + d3) + f3).
+  destruct (rounded_within (pq + (p + q - sum))) as (d4 & f4 & Hd4 & Hf4 & ->).
+  set (tail := (pq + (p + q - sum)) * (1 + d4) + f4).
+  set (bound := rnd (rnd (rnd (Rabs p + Rabs q) + Rabs sum) * reach)).
+  destruct (rounded_within (tail - bound)) as (d5 & f5 & Hd5 & Hf5 & ->).
+  destruct (rounded_within (tail + bound)) as (d6 & f6 & Hd6 & Hf6 & ->).
+  apply (between _ _ _ _ bound); [apply (dot_bound_positive u); [lra | reflexivity] |].
+  assert (Hu' : float2R (Float2 1 (-903)) <= u /\ u <= float2R (Float2 1 1024))
+    by (rewrite !float_value; lra).
+  assert (half : forall d, Rabs d <= bpow radix2 (-53) -> Rabs d <= IZR 1 * bpow radix2 (-53))
+    by (intros; lra).
+  assert (least : forall f, Rabs f <= tiny -> Rabs f <= IZR 1 * bpow radix2 (-1075))
+    by (unfold tiny; intros; lra).
+  pose proof tiny_positive.
+  assert (R : roundings d1 f1 d2 d3 f3 d4 f4 d5 f5 d6 f6) by (repeat split; auto).
+  destruct cases as [[-> [Ht0 | Ht0]] | [-> Ht0]].
+  - apply same_signs_claim; auto. rewrite !float_value. simpl. lra.
+  - apply opposite_signs_claim; auto. fold edge. rewrite float_value. simpl. lra.
+  - assert (not_below : - (u * t) <= u) by nra.
+    apply cancelling_claim; auto.
+    + fold edge. rewrite float_value. simpl. lra.
+    + rewrite float_value. simpl. rewrite Rmult_0_l.
+      exact (Symmetry.cancelling_not_negative 53 (-1074) u (u * t) not_below).
+    + rewrite float_value. simpl. rewrite Rmult_0_l.
+      exact (Symmetry.cancelling_not_negative 64 (-16445) u (u * t) not_below).
+Qed.
+
+Lemma error_opposite : forall u e F, error_of u e F -> error_of (- u) (- e) F.
+Proof.
+  intros u e F (d & f & Hd & Hf & ->). exists d, (- f).
+  rewrite Rabs_Ropp, (Symmetry.rounding_symmetric 53 (-1074) u).
+  split; [exact Hd | split; [exact Hf | ring]].
+Qed.
+
+Lemma product_opposite : forall u e, product_error u e -> product_error (- u) (- e).
+Proof.
+  intros u e [near exact]. split; [apply error_opposite, near |].
+  rewrite Rabs_Ropp. intros big. apply error_opposite, exact, big.
+Qed.
+
+Lemma dot_swap : forall u v pe qe, dot_within v u qe pe -> dot_within u v pe qe.
+Proof.
+  intros u v pe qe. unfold dot_within.
+  destruct (Symmetry.dot_symmetric (rnd u) (rnd v) pe qe u v) as [S [X _]].
+  rewrite S, X. trivial.
+Qed.
+
+Lemma dot_negate : forall u v pe qe, dot_within (- u) (- v) (- pe) (- qe) -> dot_within u v pe qe.
+Proof.
+  intros u v pe qe. unfold dot_within.
+  rewrite (Symmetry.rounding_symmetric 53 (-1074) u), (Symmetry.rounding_symmetric 53 (-1074) v).
+  destruct (Symmetry.dot_symmetric (rnd u) (rnd v) pe qe u v) as [_ [_ [N X]]].
+  rewrite N, X. cbn [fst snd]. rewrite Rabs_Ropp.
+  set (sum := fst (fst (Symmetry.dot (rnd u) (rnd v) pe qe))).
+  set (tail := snd (fst (Symmetry.dot (rnd u) (rnd v) pe qe))).
+  set (bound := rnd (rnd (snd (Symmetry.dot (rnd u) (rnd v) pe qe) + Rabs sum) * reach)).
+  replace (- tail - bound) with (- (tail + bound)) by ring.
+  replace (- tail + bound) with (- (tail - bound)) by ring.
+  rewrite !(Symmetry.rounding_symmetric 53 (-1074)). lra.
+Qed.
+
+(* Every sign and order of the two products, the larger at least 2^-903 and both at most
+   2^1024. *)
+Lemma dot_everywhere : forall u v pe qe, Rabs u <= bpow radix2 1024 -> Rabs v <= bpow radix2 1024 ->
+  bpow radix2 (-903) <= Rabs u \/ bpow radix2 (-903) <= Rabs v ->
+  product_error u pe -> product_error v qe -> dot_within u v pe qe.
+Proof.
+  assert (ordered : forall u v pe qe, Rabs u <= bpow radix2 1024 -> bpow radix2 (-903) <= Rabs u ->
+            Rabs v <= Rabs u -> product_error u pe -> product_error v qe -> dot_within u v pe qe).
+  { intros u v pe qe high low order Eu Ev. destruct (Rle_or_lt 0 u) as [P | N].
+    - rewrite (Rabs_pos_eq u P) in high, low, order. apply dot_ordered; auto.
+    - apply dot_negate. rewrite (Rabs_left u N) in high, low, order.
+      apply dot_ordered; try apply product_opposite; auto. rewrite Rabs_Ropp. exact order. }
+  intros u v pe qe Hu Hv floor Eu Ev. destruct (Rle_or_lt (Rabs v) (Rabs u)) as [order | order].
+  - apply ordered; auto. destruct floor; lra.
+  - apply dot_swap, ordered; auto; [destruct floor; lra | lra].
+Qed.
+
+Lemma rounded_at_most : forall e x, (-1074 <= e)%Z -> x <= bpow radix2 e -> rnd x <= bpow radix2 e.
+Proof.
+  intros e x He H. rewrite <- (rounded_double (bpow radix2 e)) by (apply power_double, He).
+  apply monotonic, H.
+Qed.
+
+Lemma finite_product : forall u, Rabs (rnd u) < bpow radix2 1024 -> Rabs u <= bpow radix2 1024.
+Proof.
+  intros u finite. apply Rnot_lt_le. intros large.
+  rewrite rounded_abs in finite. apply Rlt_le, (rounded_at_least 1024) in large; [lra | lia].
+Qed.
+
+(* Decided's floor: a bound of at least smallest·reach has one of the products at least
+   2^-903. *)
+Lemma dot_floor : forall u v, let p := rnd u in let q := rnd v in
+  smallest * reach <= rnd (rnd (rnd (Rabs p + Rabs q) + Rabs (rnd (p + q))) * reach) ->
+  bpow radix2 (-903) <= Rabs u \/ bpow radix2 (-903) <= Rabs v.
+Proof.
+  intros u v p q floor. apply NNPP. intros small. apply not_or_and in small.
+  destruct small as [Su Sv]. apply Rnot_le_lt in Su, Sv.
+  assert (Hp : Rabs p <= bpow radix2 (-903)) by (unfold p; rewrite rounded_abs; apply rounded_at_most; lra || lia).
+  assert (Hq : Rabs q <= bpow radix2 (-903)) by (unfold q; rewrite rounded_abs; apply rounded_at_most; lra || lia).
+  assert (two : bpow radix2 (-903) + bpow radix2 (-903) = bpow radix2 (-902)).
+  { replace (-902)%Z with (1 + -903)%Z by ring. rewrite bpow_plus. change (bpow radix2 1) with 2. ring. }
+  assert (four : bpow radix2 (-902) + bpow radix2 (-902) = bpow radix2 (-901)).
+  { replace (-901)%Z with (1 + -902)%Z by ring. rewrite bpow_plus. change (bpow radix2 1) with 2. ring. }
+  assert (Hproducts : rnd (Rabs p + Rabs q) <= bpow radix2 (-902)) by (apply rounded_at_most; lra || lia).
+  assert (Hsum : Rabs (rnd (p + q)) <= bpow radix2 (-902)).
+  { rewrite rounded_abs. apply rounded_at_most; [lia |].
+    pose proof (Rabs_triang p q). lra. }
+  assert (HB0 : rnd (rnd (Rabs p + Rabs q) + Rabs (rnd (p + q))) <= bpow radix2 (-901))
+    by (apply rounded_at_most; lra || lia).
+  assert (F : double (bpow radix2 (-901) * reach)).
+  { replace (bpow radix2 (-901) * reach) with (float2R (Float2 1073741825 (-995))).
+    - apply a_double; [simpl; lia | lia].
+    - unfold reach, float2R, F2R. cbn [Defs.Fnum Defs.Fexp Fnum Fexp].
+      replace (-995)%Z with (-901 + -94)%Z by ring. rewrite bpow_plus. ring. }
+  assert (above : rnd (rnd (rnd (Rabs p + Rabs q) + Rabs (rnd (p + q))) * reach) <=
+                  bpow radix2 (-901) * reach).
+  { rewrite <- (rounded_double _ F). apply monotonic. apply Rmult_le_compat_r; [| exact HB0].
+    pose proof reach_above. pose proof (bpow_ge_0 radix2 (-64)). lra. }
+  assert (lower : bpow radix2 (-901) * reach < smallest * reach).
+  { apply Rmult_lt_compat_r; [pose proof reach_above; pose proof (bpow_gt_0 radix2 (-64)); lra |].
+    apply bpow_lt. lia. }
+  lra.
+Qed.
+
+(* FastDotProduct (src/FastPath.h): each product as its double and its error, in either form;
+   TwoSum's sum of the two doubles and its error; the tail, the errors summed; the bound, of
+   the magnitudes of both products and of the sum; and Decided under its guards, where both
+   products are finite. Then the x87's double, each product rounded to 64 bits and their sum
+   too, is the low end. *)
+Theorem fast_dot_product : forall a b c d pe qe, double a -> double b -> double c -> double d ->
+  pe = fused_error a b \/ pe = split_error a b -> qe = fused_error c d \/ qe = split_error c d ->
+  let p := rnd (a * b) in
+  let q := rnd (c * d) in
+  let sum := rnd (p + q) in
+  let q1 := rnd (sum - p) in
+  let se := rnd (rnd (p - rnd (sum - q1)) + rnd (q - q1)) in
+  let tail := rnd (rnd (pe + qe) + se) in
+  let products := rnd (Rabs p + Rabs q) in
+  let bound := rnd (rnd (products + Rabs sum) * reach) in
+  let low := rnd (sum + rnd (tail - bound)) in
+  let high := rnd (sum + rnd (tail + bound)) in
+  Rabs p < bpow radix2 1024 -> Rabs q < bpow radix2 1024 -> rnd (high - low) = 0 ->
+  smallest * reach <= bound ->
+  rnd (x87 (x87 (a * b) + x87 (c * d))) = low.
+Proof.
+  intros a b c d pe qe Fa Fb Fc Fd Epe Eqe p q sum q1 se tail products bound low high
+         Fp Fq ends floor.
+  assert (Hse : se = p + q - sum).
+  { assert (exact : sum + se = p + q)
+      by exact (two_sum p q (rounded_is_double _) (rounded_is_double _)).
+    lra. }
+  assert (errors : forall x y e, double x -> double y ->
+                     e = fused_error x y \/ e = split_error x y -> product_error (x * y) e).
+  { intros x y e Fx Fy [-> | ->]; [apply fused_product_error | apply split_product_error; trivial]. }
+  pose proof (dot_everywhere (a * b) (c * d) pe qe (finite_product _ Fp) (finite_product _ Fq)
+                (dot_floor (a * b) (c * d) floor) (errors a b pe Fa Fb Epe) (errors c d qe Fc Fd Eqe))
+    as within.
+  unfold dot_within, Symmetry.dot, Symmetry.x87_dot in within. cbv zeta in within.
+  cbn [fst snd] in within. fold p q sum in within. rewrite <- Hse in within.
+  fold tail products bound in within.
+  assert (same : low = high) by (symmetry; apply agree; trivial; apply rounded_is_double).
+  exact (decided sum tail bound _ within same).
 Qed.

@@ -4,8 +4,9 @@
    - The DotProduct scripts take 0 <= u and |v| <= u: the fast path's sum, tail and
      magnitudes, and the x87's value, are the same for the two products in either order,
      and all but the magnitudes change sign with both products, which changes the sign of
-     both ends of the interval and swaps them. The errors of the products and of their sum
-     are exact here, as ErrorFree.v proves them.
+     both ends of the interval and swaps them. Decisions.v's fast_dot_product takes each
+     product's error as the scripts do, a relation that changes sign with its product
+     (error_opposite), and the sum's error exact, as ErrorFree.v proves it.
    - DotProductCancelling.g takes p + q >= 0 and P + Q >= 0, p and P the roundings of u, q
      and Q of v, to double and to the x87's 64 bits: both hold where -v <= u.
    - ExactDotProduct, in src/SoftArithmetic.cpp, returns 0 at once where the two products
@@ -84,9 +85,8 @@ Definition dot p q pe qe :=
   (sum, rnd (rnd (pe + qe) + ((p + q) - sum)), rnd (Rabs p + Rabs q)).
 Definition x87_dot u v := x87 (x87 u + x87 v).
 
-(* Whatever the errors: swapped with their products, the same; with every sign changed, as
-   the products' errors change sign with them (each operation of the split form and of the
-   fused multiply-add rounds symmetrically), the sum and the tail change sign. *)
+(* Whatever the errors: swapped with their products, the same; with every sign changed, the
+   errors' too, the sum and the tail change sign. *)
 Theorem dot_symmetric : forall p q pe qe u v,
   dot q p qe pe = dot p q pe qe /\ x87_dot v u = x87_dot u v /\
   dot (- p) (- q) (- pe) (- qe) =

@@ -185,6 +185,8 @@ struct Joined {
 const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, "(a + b)"},
                          {"fast_product", "FastProduct", {"a", "b"}, "(a * b)"},
                          {"fast_quotient", "FastQuotient", {"a", "b"}, "(a / b)"},
+                         {"fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"},
+                          "(x87((a * b)) + x87((c * d)))"},
                          {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
                           nullptr},
                          {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, nullptr}};
