@@ -162,7 +162,7 @@ private:
     {
         if (Take("-"))
             return Node("neg", {Unary()});
-        if (Take("!"))
+        if (Take(coq ? "~" : "!"))
             return Node("!", {Unary()});
         return Primary();
     }
@@ -221,6 +221,14 @@ private:
             const double significand = Integer(), exponent = Integer();
             Expect(")");
             return Constant(std::ldexp(significand, int(exponent)));
+        }
+        // A decimal, exact, as Gappa writes one.
+        if (name == "float10R") {
+            Expect("(");
+            Expect("Float10");
+            const long long significand = Integer(), exponent = Integer();
+            Expect(")");
+            return Variable(std::to_string(significand) + "e" + std::to_string(exponent));
         }
         if (name == "let") {
             const std::string bound = tokens.at(at++);

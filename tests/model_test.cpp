@@ -325,6 +325,42 @@ INSTANTIATE_TEST_SUITE_P(
                (form.oneDouble ? "_OneDouble" : "_Lanes") + (form.fma ? "Fused" : "Split");
     });
 
+// The ring filter's theorem: where NearARing finds neither window, each of the x87's root
+// tests, against the code's roots in their order and with the code's tolerance, is false.
+TEST(TheoremTest, RingFilterSkipsOnlyTestsThatAreFalse)
+{
+    const Theorem theorem =
+        ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", "ring_filter", 0);
+    ASSERT_EQ(theorem.arguments, (std::vector<std::string>{"a", "b"}));
+    const Tree a = Variable("a"), b = Variable("b");
+    std::vector<Tree> filter;
+    for (const Tree& premise : theorem.premises) {
+        if (!Finite(Text(Canonical(premise))))
+            filter.push_back(premise);
+    }
+    ASSERT_EQ(filter.size(), 1u) << "ring_filter takes more than the filter and finiteness";
+    for (const bool oneDouble : {true, false}) {
+        const Outputs code = Record(oneDouble, false, "NearARing", {Recorded(a), Recorded(b)});
+        EXPECT_EQ(Text(Canonical(filter[0])), Text(Canonical(Node("!", {code.decided}))))
+            << "ring_filter skips otherwise than NearARing";
+    }
+
+    // As X87Arithmetic tests: each difference rounded to 64 bits and stored, and the sum of
+    // the squares in 64 bits.
+    const auto stored = [](const Tree& part, double root) {
+        return Node("rnd", {Node("x87", {Node("-", {part, Constant(root)})})});
+    };
+    std::vector<Tree> tests;
+    for (const Complex& root : roots) {
+        const Tree re = stored(a, root.re), im = stored(b, root.im);
+        const Tree squares = Node("+", {Node("x87", {Node("*", {re, re})}),
+                                        Node("x87", {Node("*", {im, im})})});
+        tests.push_back(Node("<=", {Constant(tolerance), Node("x87", {squares})}));
+    }
+    EXPECT_EQ(Text(Canonical(theorem.conclusion)), Text(Canonical(Node("&&", tests))))
+        << "ring_filter's tests are not the code's";
+}
+
 TEST(ModelTest, EveryScriptModelsADecisionAndEveryDecisionHasAScript)
 {
     std::set<std::string> modelled;
