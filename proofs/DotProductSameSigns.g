@@ -33,6 +33,7 @@
 #: given u = a * b
 #: given v = c * d
 #: result: sum + lo
+#: x87: rnd(X)
 #: decided: (sum + hi) - (sum + lo) == 0 && bound >= 0x1p-900 * reach
 
 @rnd = float<ieee_64,ne>;

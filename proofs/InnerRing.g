@@ -17,6 +17,7 @@
 #: NearARing(re, im)
 #: given a = re
 #: given b = im
+#: x87: N0 < x || N1 < x || N2 < x || N3 < x
 #: decided: m >= 0x1.f8p-1 && m <= 0x1.04p0 || m >= 0x1.fcp1 && m <= 0x1.02p2
 
 @rnd = float<ieee_64,ne>;

@@ -16,11 +16,13 @@
 #: FastSum(a, b)
 #: given s = a + b
 #: result: x
+#: x87: rnd(X)
 #: decided: (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
 #:     || e == 0 || e + e != 0 && |e + e| <= DBL_MAX && (x + (e + e)) - x == e + e
 #: FastProduct(a, b)
 #: given s = a * b
 #: result: x
+#: x87: rnd(X)
 #: decided: (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
 #:     || |x| >= 0x1p-900 && e + e != 0 && |e + e| <= DBL_MAX && (x + (e + e)) - x == e + e
 

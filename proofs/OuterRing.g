@@ -9,6 +9,7 @@
 #: NearARing(re, im)
 #: given a = re
 #: given b = im
+#: x87: N4 < x || N5 < x || N6 < x || N7 < x
 #: decided: m >= 0x1.f8p-1 && m <= 0x1.04p0 || m >= 0x1.fcp1 && m <= 0x1.02p2
 
 @rnd = float<ieee_64,ne>;

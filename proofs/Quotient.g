@@ -16,6 +16,7 @@
 #: FastQuotient(a, b)
 #: given s = a / b
 #: result: x + lo
+#: x87: rnd(X)
 #: decided: |a| >= 0x1p-900 && (x + hi) - (x + lo) == 0 && bound >= 0x1p-900 * reach
 
 @rnd = float<ieee_64,ne>;

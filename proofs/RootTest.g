@@ -25,6 +25,7 @@
 #: given dr = a - c
 #: given di = b - d
 #: result: A + bound < x
+#: x87: N < x
 #: decided: x >= 0x1p-900 && x <= DBL_MAX && (A + bound < x || A - bound > x)
 #: early: x >= 0x1p-900 && x <= DBL_MAX && A > 2 * x && A <= DBL_MAX
 

@@ -18,6 +18,7 @@
 #: given re = nRe
 #: given im = nIm
 #: result: A - x < -bound
+#: x87: N < x
 #: decided: A >= 0x1p-900 && (A - x < -bound || A - x > bound)
 
 @rnd = float<ieee_64,ne>;

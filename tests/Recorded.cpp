@@ -195,9 +195,16 @@ Tree Named(const Tree& tree)
     if (e.op.empty())
         return tree;
     const Tree& a = e.operands[0];
-    // x + (−y) is x − y, and −c a constant.
+    // x + (−y) is x − y, and −c a constant; x ± c, c a negative constant, is x ∓ |c|; x ± 0
+    // is x.
     if (Is(tree, "+", 2) && Is(e.operands[1], "neg"))
         return Named(Node("-", {a, e.operands[1]->operands[0]}));
+    if ((Is(tree, "+", 2) || Is(tree, "-", 2)) && e.operands[1]->constant &&
+        e.operands[1]->value == 0)
+        return a;
+    if ((Is(tree, "+", 2) || Is(tree, "-", 2)) && e.operands[1]->constant &&
+        e.operands[1]->value < 0)
+        return Named(Node(e.op == "+" ? "-" : "+", {a, Constant(-e.operands[1]->value)}));
     if (Is(tree, "neg") && a->constant)
         return Constant(-a->value);
     double folded;

@@ -17,6 +17,8 @@
 //   #: result: x + lo                     what the function gives (for a test, its answer)
 //   #: decided: ...                       whether it gives it
 //   #: early: ...                         on one double, where it answers false at once
+//   #: x87: rnd(X)                        what X87Arithmetic's operation gives (for a test,
+//                                         its answer; for the ring filter, its root tests)
 //   #:     ...                            a claim's line, continued
 //
 // A definition is read as Gappa reads it: exact, but for rnd, x87, and E·(1 + d) + f with
@@ -51,3 +53,9 @@ struct Theorem {
 };
 
 Theorem ReadTheorem(const std::string& path, const std::string& name, size_t alternative);
+
+// X87Arithmetic's operation `function` (src/X87Arithmetic.h), read from its header, over the
+// given operands: each operation on a long double rounded to the x87's 64 bits (x87), and
+// each conversion to double to double (rnd).
+Tree ReadX87(const std::string& path, const std::string& function,
+             const std::vector<Tree>& arguments);

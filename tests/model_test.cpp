@@ -172,6 +172,113 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModelTest, testing::ValuesIn(Cases()),
                              return CaseName(info.param);
                          });
 
+// The x87's side of each script: what X87Arithmetic computes, read from its header, must be
+// what the script's "x87:" line says. DotQuotient.g takes the x87's dividend and divisor as
+// the DotProduct scripts prove them, in their units, and so says nothing of it.
+const std::map<std::string, std::string> x87Operations = {
+    {"FastSum", "Sum"},
+    {"FastProduct", "Product"},
+    {"FastQuotient", "Quotient"},
+    {"FastDotProduct", "DotProduct"},
+    {"FastSquaredDistanceBelow", "SquaredDistanceBelow"}};
+
+// What X87Arithmetic computes where the fast path's function decides: its operation, or
+// its test; the squared magnitude's comparison is C++'s, of its Squared with a double.
+Tree X87Side(const std::string& function, const std::vector<Tree>& arguments)
+{
+    if (function == "FastNormBelow")
+        return Node("<", {ReadX87(QUORVEX_X87, "Norm", {arguments.at(0), arguments.at(1)}),
+                          arguments.at(2)});
+    return ReadX87(QUORVEX_X87, x87Operations.at(function), arguments);
+}
+
+Tree X87RootTest(const std::vector<Tree>& iterate, const Complex& root)
+{
+    return ReadX87(QUORVEX_X87, "SquaredDistanceBelow",
+                   {iterate.at(0), iterate.at(1), Constant(root.re), Constant(root.im),
+                    Constant(tolerance)});
+}
+
+// The code's roots that a ring script's tests are made against, each found by its test.
+std::set<size_t> RootsTested(const Tree& tests, const std::vector<Tree>& iterate)
+{
+    std::set<size_t> found;
+    for (const Tree& test : tests->op == "||" ? tests->operands : std::vector<Tree>{tests}) {
+        size_t k = 0;
+        while (k < rootCount && Text(Canonical(X87RootTest(iterate, roots[k]))) != Text(test))
+            ++k;
+        EXPECT_LT(k, rootCount) << "no root test of the x87's is " << Text(test);
+        found.insert(k);
+    }
+    return found;
+}
+
+struct Block {
+    Script script;
+    size_t block;
+};
+
+std::vector<Block> Blocks()
+{
+    std::vector<Block> blocks;
+    for (const std::string& path : ScriptPaths()) {
+        const Script script = ReadScript(path);
+        for (size_t block = 0; block < script.blocks.size(); ++block)
+            blocks.push_back({script, block});
+    }
+    return blocks;
+}
+
+class X87ModelTest : public testing::TestWithParam<Block> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(X87ModelTest);
+
+TEST_P(X87ModelTest, TheX87ComputesWhatTheScriptSays)
+{
+    const Script& script = GetParam().script;
+    const Script::Block& block = script.blocks[GetParam().block];
+    std::vector<Tree> arguments;
+    for (const std::string& name : block.arguments)
+        arguments.push_back(Variable(name));
+    if (block.function == "FastDotQuotient") {
+        EXPECT_EQ(block.claims.count("x87"), 0u);
+        return;
+    }
+    ASSERT_EQ(block.claims.count("x87"), 1u)
+        << Name(script.path) << " says nothing of the x87's side of " << block.function;
+    const Tree model = Canonical(Expand(script, block, "x87"));
+    if (block.function == "NearARing") {
+        RootsTested(model, arguments);
+        return;
+    }
+    EXPECT_EQ(Text(Canonical(X87Side(block.function, arguments))), Text(model))
+        << "X87Arithmetic's side of " << block.function << " is not what " << Name(script.path)
+        << " says (left: the code's; right: the script's)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, X87ModelTest, testing::ValuesIn(Blocks()),
+                         [](const testing::TestParamInfo<Block>& info) {
+                             const std::string name = Name(info.param.script.path);
+                             return name.substr(0, name.size() - 2) + "_" +
+                                    info.param.script.blocks[info.param.block].function;
+                         });
+
+// And between them, the ring scripts test against every one of the code's roots.
+TEST(X87ModelTest, TheRingScriptsTestEveryRoot)
+{
+    std::set<size_t> tested;
+    for (const Block& b : Blocks()) {
+        const Script::Block& block = b.script.blocks[b.block];
+        if (block.function != "NearARing" || !block.claims.count("x87"))
+            continue;
+        const std::vector<Tree> iterate = {Variable(block.arguments.at(0)),
+                                           Variable(block.arguments.at(1))};
+        const std::set<size_t> some = RootsTested(Canonical(Expand(b.script, block, "x87")), iterate);
+        tested.insert(some.begin(), some.end());
+    }
+    for (size_t k = 0; k < rootCount; ++k)
+        EXPECT_TRUE(tested.count(k)) << "no ring script tests against the root " << k;
+}
+
 // The Coq theorems that join each decision's certificates to the code: each states, over the
 // code's operations, what the x87 gives where the code's guards hold. An operation's theorem
 // concludes rnd(x87(operation)) = the value returned; a test's, for each way in which it
@@ -180,16 +287,15 @@ struct Joined {
     const char* theorem;
     const char* function;
     std::vector<std::string> arguments;
-    const char* operation;  // what the x87 rounds, or nullptr for a test
+    bool test;
 };
-const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, "(a + b)"},
-                         {"fast_product", "FastProduct", {"a", "b"}, "(a * b)"},
-                         {"fast_quotient", "FastQuotient", {"a", "b"}, "(a / b)"},
-                         {"fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"},
-                          "(x87((a * b)) + x87((c * d)))"},
+const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, false},
+                         {"fast_product", "FastProduct", {"a", "b"}, false},
+                         {"fast_quotient", "FastQuotient", {"a", "b"}, false},
+                         {"fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"}, false},
                          {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
-                          nullptr},
-                         {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, nullptr}};
+                          true},
+                         {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true}};
 
 using Conjunction = std::set<std::string>;
 
@@ -265,18 +371,23 @@ TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
     const Theorem theorem =
         ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", join.theorem, form.fma ? 0 : 1);
     std::vector<Recorded> arguments;
-    for (const std::string& name : join.arguments)
+    std::vector<Tree> variables;
+    for (const std::string& name : join.arguments) {
         arguments.emplace_back(Variable(name));
+        variables.push_back(Variable(name));
+    }
     Branches::taken = false;
     Branches::conditions.clear();
     const Outputs code = Record(form.oneDouble, form.fma, join.function, arguments);
+    const std::string x87 = Text(Canonical(X87Side(join.function, variables)));
 
     // What each of the theorem's conclusions says, and of which of the code's answers.
     std::vector<Tree> alternatives, answers;
     const Tree conclusion = Canonical(theorem.conclusion);
-    if (join.operation) {
+    if (!join.test) {
         ASSERT_EQ(conclusion->op, "==") << join.theorem << " concludes no equality";
-        EXPECT_EQ(Text(conclusion->operands[0]), std::string("rnd(x87(") + join.operation + "))");
+        EXPECT_EQ(Text(conclusion->operands[0]), x87)
+            << join.theorem << " concludes of another value than X87Arithmetic gives";
         EXPECT_EQ(Text(conclusion->operands[1]), Text(Canonical(code.result)))
             << join.theorem << " concludes of another value than " << join.function << " gives";
         alternatives.push_back(Variable("true"));
@@ -293,7 +404,7 @@ TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
         EXPECT_EQ(Text(alternatives[0]), Text(Canonical(code.result)))
             << join.theorem << "'s true answer is not where " << join.function << " says true";
         const Tree& below = answers[0];
-        ASSERT_EQ(below->op, "<") << join.theorem << "'s true answer is no x87's test";
+        ASSERT_EQ(Text(below), x87) << join.theorem << "'s true answer is not X87Arithmetic's";
         for (size_t i = 1; i < answers.size(); ++i)
             EXPECT_EQ(Text(answers[i]), Text(Node("<", {below->operands[1], below->operands[0]})))
                 << join.theorem << "'s answer " << i << " is not the x87's false one";
@@ -345,17 +456,11 @@ TEST(TheoremTest, RingFilterSkipsOnlyTestsThatAreFalse)
             << "ring_filter skips otherwise than NearARing";
     }
 
-    // As X87Arithmetic tests: each difference rounded to 64 bits and stored, and the sum of
-    // the squares in 64 bits.
-    const auto stored = [](const Tree& part, double root) {
-        return Node("rnd", {Node("x87", {Node("-", {part, Constant(root)})})});
-    };
+    // X87Arithmetic's test against each root, false: x <= N where it asks N < x.
     std::vector<Tree> tests;
     for (const Complex& root : roots) {
-        const Tree re = stored(a, root.re), im = stored(b, root.im);
-        const Tree squares = Node("+", {Node("x87", {Node("*", {re, re})}),
-                                        Node("x87", {Node("*", {im, im})})});
-        tests.push_back(Node("<=", {Constant(tolerance), Node("x87", {squares})}));
+        const Tree below = X87RootTest({a, b}, root);
+        tests.push_back(Node("<=", {below->operands[1], below->operands[0]}));
     }
     EXPECT_EQ(Text(Canonical(theorem.conclusion)), Text(Canonical(Node("&&", tests))))
         << "ring_filter's tests are not the code's";
