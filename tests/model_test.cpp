@@ -183,12 +183,17 @@ const std::map<std::string, std::string> x87Operations = {
     {"FastSquaredDistanceBelow", "SquaredDistanceBelow"}};
 
 // What X87Arithmetic computes where the fast path's function decides: its operation, or
-// its test; the squared magnitude's comparison is C++'s, of its Squared with a double.
+// its test; the squared magnitude's comparison is C++'s, of its Squared with a double, and
+// a complex quotient's divisor is its Norm.
 Tree X87Side(const std::string& function, const std::vector<Tree>& arguments)
 {
     if (function == "FastNormBelow")
         return Node("<", {ReadX87(QUORVEX_X87, "Norm", {arguments.at(0), arguments.at(1)}),
                           arguments.at(2)});
+    if (function == "FastDotQuotient")
+        return ReadX87(QUORVEX_X87, "DotQuotient",
+                       {arguments.at(0), arguments.at(1), arguments.at(2), arguments.at(3),
+                        ReadX87(QUORVEX_X87, "Norm", {arguments.at(4), arguments.at(5)})});
     return ReadX87(QUORVEX_X87, x87Operations.at(function), arguments);
 }
 
@@ -293,6 +298,8 @@ const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, false},
                          {"fast_product", "FastProduct", {"a", "b"}, false},
                          {"fast_quotient", "FastQuotient", {"a", "b"}, false},
                          {"fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"}, false},
+                         {"fast_dot_quotient", "FastDotQuotient",
+                          {"a", "b", "c", "d", "nRe", "nIm"}, false},
                          {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
                           true},
                          {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true}};
