@@ -9,7 +9,7 @@
 # between the two.
 #
 # Each operand is given as what DotProduct's scripts prove of it (a test compares the two, and
-# Decisions.v's fast_dot_quotient composes them), in units of its own Z: Zn the dividend's,
+# DotDecisions.v's fast_dot_quotient composes them), in units of its own Z: Zn the dividend's,
 # Zd the divisor's, K = Zn / Zd.
 #   dividend (any sign of its products):     divisor (products of one sign):
 #   nu = D / Z         in [0, 1]             dd = D / Z       in [1/2 - 2^-53, 1/2 + 2^-53]
@@ -20,7 +20,7 @@
 #   bn = B0 / Z        within 2^-49 of 1     (B0 = products + |sum|, rounded)
 #   Z in [2^-903, 2^1026] for both.
 # The dividend's products can change sign together, which changes the sign of everything
-# here (Decisions.v's quotient_signed), so the dividend is not negative; the fast path asks that products and the divisor's
+# here (DotDecisions.v's quotient_signed), so the dividend is not negative; the fast path asks that products and the divisor's
 # sum be at least smallest, so both lie in the range of DotProduct's scripts. Decided asks
 # that the bound be at least smallest·reach, and that both ends be finite. The correction's own
 # roundings and those of the bound's two ends, far below the bound, each are taken as any

@@ -4,7 +4,7 @@
    - The DotProduct scripts take 0 <= u and |v| <= u: the fast path's sum, tail and
      magnitudes, and the x87's value, are the same for the two products in either order,
      and all but the magnitudes change sign with both products, which changes the sign of
-     both ends of the interval and swaps them. Decisions.v's fast_dot_product takes each
+     both ends of the interval and swaps them. DotDecisions.v's fast_dot_product takes each
      product's error as the scripts do, a relation that changes sign with its product
      (error_opposite), and the sum's error exact, as ErrorFree.v proves it.
    - DotProductCancelling.g takes p + q >= 0 and P + Q >= 0, p and P the roundings of u, q

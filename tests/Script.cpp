@@ -482,12 +482,16 @@ std::vector<std::string> Pieces(const std::vector<std::string>& tokens, size_t f
 
 }  // namespace
 
-Theorem ReadTheorem(const std::string& path, const std::string& name, size_t alternative)
+Theorem ReadTheorem(const std::vector<std::string>& paths, const std::string& name,
+                    size_t alternative)
 {
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error("cannot read " + path);
-    const std::string text = Uncommented(std::string(std::istreambuf_iterator<char>(file), {}));
+    std::string text;
+    for (const std::string& path : paths) {
+        std::ifstream file(path);
+        if (!file)
+            throw std::runtime_error("cannot read " + path);
+        text += Uncommented(std::string(std::istreambuf_iterator<char>(file), {})) + "\n";
+    }
 
     Functions functions;
     static const std::regex definition(R"(Definition\s+(\w+)([\w\s]*):=([\s\S]*?)\.\s)");
@@ -502,7 +506,7 @@ Theorem ReadTheorem(const std::string& path, const std::string& name, size_t alt
     const std::regex statement("Theorem\\s+" + name + "\\s*:([\\s\\S]*?)\\.\\s+Proof");
     std::smatch match;
     if (!std::regex_search(text, match, statement))
-        throw std::runtime_error(path + " has no theorem " + name);
+        throw std::runtime_error("no theorem " + name + " in " + paths.back());
     const std::vector<std::string> tokens = Tokens(match[1]);
     if (tokens.empty() || tokens[0] != "forall")
         throw std::runtime_error(name + " is not stated for all its operands");

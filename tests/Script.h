@@ -42,17 +42,18 @@ Script ReadScript(const std::string& path);
 // A block's claim, as a tree over the block's arguments.
 Tree Expand(const Script& script, const Script::Block& block, const std::string& claim);
 
-// A theorem of a Coq file: its premises, but for those that its arguments are doubles, and
-// its conclusion, over its arguments. The file's definitions and the statement's lets are
-// expanded; where a premise says that an argument v is one of two forms, v = A \/ v = B, it
-// is the one that `alternative` names (0 for A).
+// A theorem of the Coq files given: its premises, but for those that its arguments are
+// doubles, and its conclusion, over its arguments. The files' definitions and the statement's
+// lets are expanded; where a premise says that an argument v is one of two forms,
+// v = A \/ v = B, it is the one that `alternative` names (0 for A).
 struct Theorem {
     std::vector<std::string> arguments;
     std::vector<Tree> premises;
     Tree conclusion;
 };
 
-Theorem ReadTheorem(const std::string& path, const std::string& name, size_t alternative);
+Theorem ReadTheorem(const std::vector<std::string>& paths, const std::string& name,
+                    size_t alternative);
 
 // X87Arithmetic's operation `function` (src/X87Arithmetic.h), read from its header, over the
 // given operands: each operation on a long double rounded to the x87's 64 bits (x87), and

@@ -1,7 +1,7 @@
 // The proofs against the code that they model: each of the fast path's decisions, recorded
 // operation by operation on one double and in lanes, with a fused multiply-add and without,
 // must be what its script's "#:" lines say, in the script's own definitions, and what its
-// theorem in proofs/Decisions.v states.
+// theorem in proofs/ states.
 
 #include "FastPath.h"
 #include "Newton.h"
@@ -289,20 +289,32 @@ TEST(X87ModelTest, TheRingScriptsTestEveryRoot)
 // concludes rnd(x87(operation)) = the value returned; a test's, for each way in which it
 // answers, that the x87's value is below x, or not.
 struct Joined {
+    const char* file;
     const char* theorem;
     const char* function;
     std::vector<std::string> arguments;
     bool test;
 };
-const Joined joined[] = {{"fast_sum", "FastSum", {"a", "b"}, false},
-                         {"fast_product", "FastProduct", {"a", "b"}, false},
-                         {"fast_quotient", "FastQuotient", {"a", "b"}, false},
-                         {"fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"}, false},
-                         {"fast_dot_quotient", "FastDotQuotient",
-                          {"a", "b", "c", "d", "nRe", "nIm"}, false},
-                         {"fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
-                          true},
-                         {"fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true}};
+const Joined joined[] = {
+    {"Decisions.v", "fast_sum", "FastSum", {"a", "b"}, false},
+    {"Decisions.v", "fast_product", "FastProduct", {"a", "b"}, false},
+    {"Decisions.v", "fast_quotient", "FastQuotient", {"a", "b"}, false},
+    {"DotDecisions.v", "fast_dot_product", "FastDotProduct", {"a", "b", "c", "d"}, false},
+    {"DotDecisions.v", "fast_dot_quotient", "FastDotQuotient",
+     {"a", "b", "c", "d", "nRe", "nIm"}, false},
+    {"Decisions.v", "fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
+     true},
+    {"Decisions.v", "fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true}};
+
+// A theorem's statement, with the definitions of Decisions.v, which the others share.
+Theorem Stated(const std::string& file, const std::string& theorem, size_t alternative)
+{
+    const std::string proofs = QUORVEX_PROOFS;
+    std::vector<std::string> paths = {proofs + "/Decisions.v"};
+    if (file != "Decisions.v")
+        paths.push_back(proofs + "/" + file);
+    return ReadTheorem(paths, theorem, alternative);
+}
 
 using Conjunction = std::set<std::string>;
 
@@ -375,8 +387,7 @@ class TheoremTest : public testing::TestWithParam<std::tuple<Joined, Form>> {};
 TEST_P(TheoremTest, StatesWhatTheCodeComputesAndDecides)
 {
     const auto [join, form] = GetParam();
-    const Theorem theorem =
-        ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", join.theorem, form.fma ? 0 : 1);
+    const Theorem theorem = Stated(join.file, join.theorem, form.fma ? 0 : 1);
     std::vector<Recorded> arguments;
     std::vector<Tree> variables;
     for (const std::string& name : join.arguments) {
@@ -447,8 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
 // tests, against the code's roots in their order and with the code's tolerance, is false.
 TEST(TheoremTest, RingFilterSkipsOnlyTestsThatAreFalse)
 {
-    const Theorem theorem =
-        ReadTheorem(std::string(QUORVEX_PROOFS) + "/Decisions.v", "ring_filter", 0);
+    const Theorem theorem = Stated("RingFilter.v", "ring_filter", 0);
     ASSERT_EQ(theorem.arguments, (std::vector<std::string>{"a", "b"}));
     const Tree a = Variable("a"), b = Variable("b");
     std::vector<Tree> filter;
