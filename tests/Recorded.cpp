@@ -211,6 +211,9 @@ Tree Named(const Tree& tree)
     if (e.operands.size() == 2 && a->constant && e.operands[1]->constant &&
         Fold(e.op, a->value, e.operands[1]->value, folded))
         return Constant(folded);
+    // A double, which the x87 holds as it is (proofs/Exact.v's double_kept).
+    if (Is(tree, "x87") && IsDouble(a))
+        return a;
     if (Is(tree, "rnd")) {
         if (a->constant)
             return a;

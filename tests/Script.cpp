@@ -96,7 +96,13 @@ private:
     }
     Tree Binary(const std::string& op, const Tree& a, const Tree& b) const
     {
-        return rounding ? Rounded(op, a, b) : Node(op, {a, b});
+        if (!rounding)
+            return Node(op, {a, b});
+        // In C++ an operation with a long double operand, one that the x87 rounded, is on
+        // long doubles: the x87 rounds it too.
+        if (a->op == "x87" || b->op == "x87")
+            return Node("x87", {Node(op, {a, b})});
+        return Rounded(op, a, b);
     }
 
     // Coq's implication, the loosest of all, and right-associative.
@@ -164,6 +170,12 @@ private:
             return Node("neg", {Unary()});
         if (Take(coq ? "~" : "!"))
             return Node("!", {Unary()});
+        // C++'s (long double)x: x, which the x87 holds as it is.
+        if (rounding && at + 3 < tokens.size() && tokens[at] == "(" && tokens[at + 1] == "long" &&
+            tokens[at + 2] == "double" && tokens[at + 3] == ")") {
+            at += 4;
+            return Node("x87", {Unary()});
+        }
         return Primary();
     }
     Tree Primary()
@@ -193,15 +205,39 @@ private:
         if (coq)
             return Applied(token);
         if (Take("(")) {
-            if (token != "rnd" && token != "x87")
+            if (functions) {
+                if (const auto it = functions->find(token); it != functions->end())
+                    return Called(it->second);
+            }
+            // double(x) converts to double, which rounds.
+            if (token != "rnd" && token != "x87" && token != "double")
                 Fail("unknown function " + token);
             Tree tree = Or();
             Expect(")");
-            return Node(token, {tree});
+            return Node(token == "double" ? "rnd" : token, {tree});
         }
         if (Tree tree = resolve(token))
             return tree;
         Fail("unknown name " + token);
+    }
+
+    // A C++ function of `functions` applied to its arguments, after its "(".
+    Tree Called(const std::pair<std::vector<std::string>, std::string>& function)
+    {
+        std::map<std::string, Tree> arguments;
+        for (size_t i = 0; i < function.first.size(); ++i) {
+            if (i > 0)
+                Expect(",");
+            arguments[function.first[i]] = Or();
+        }
+        Expect(")");
+        return Parser(function.second, Syntax::cpp,
+                      [&](const std::string& n) {
+                          const auto a = arguments.find(n);
+                          return a != arguments.end() ? a->second : resolve(n);
+                      },
+                      functions)
+            .Whole();
     }
 
     // A Coq name, and what it is applied to.
@@ -554,166 +590,6 @@ Theorem ReadTheorem(const std::vector<std::string>& paths, const std::string& na
     return theorem;
 }
 
-namespace {
-
-// X87Arithmetic's operations, as its header writes them: each a return of one formula.
-struct X87Operation {
-    std::string type;
-    std::vector<std::pair<std::string, std::string>> parameters;  // type, name
-    std::string formula;
-};
-using X87Operations = std::map<std::string, X87Operation>;
-
-// A value of a formula, and whether it is a long double.
-struct Typed {
-    Tree tree;
-    bool wide;
-};
-
-// One formula in C++'s precedence, over double and long double: an operation with a long
-// double operand rounds to the x87's 64 bits, one on doubles alone to double, and a
-// conversion to double rounds to double.
-class X87Parser {
-public:
-    X87Parser(const std::string& formula, std::map<std::string, Typed> names,
-              const X87Operations& operations)
-        : tokens(Tokens(formula)), names(std::move(names)), operations(operations)
-    {
-    }
-
-    Typed Whole()
-    {
-        Typed value = Comparison();
-        if (at != tokens.size())
-            throw std::runtime_error("X87Arithmetic: unexpected " + tokens[at]);
-        return value;
-    }
-
-private:
-    std::vector<std::string> tokens;
-    size_t at = 0;
-    std::map<std::string, Typed> names;
-    const X87Operations& operations;
-
-    bool Take(const std::string& token)
-    {
-        if (at < tokens.size() && tokens[at] == token) {
-            ++at;
-            return true;
-        }
-        return false;
-    }
-    void Expect(const std::string& token)
-    {
-        if (!Take(token))
-            throw std::runtime_error("X87Arithmetic: expected " + token);
-    }
-    static Typed Binary(const std::string& op, const Typed& a, const Typed& b)
-    {
-        const Tree exact = Node(op, {a.tree, b.tree});
-        if (a.wide || b.wide)
-            return {Node("x87", {exact}), true};
-        return {Node("rnd", {exact}), false};
-    }
-
-    Typed Comparison()
-    {
-        const Typed a = Sum();
-        if (Take("<"))
-            return {Node("<", {a.tree, Sum().tree}), false};
-        return a;
-    }
-    Typed Sum()
-    {
-        Typed value = Product();
-        for (;;) {
-            if (Take("+"))
-                value = Binary("+", value, Product());
-            else if (Take("-"))
-                value = Binary("-", value, Product());
-            else
-                return value;
-        }
-    }
-    Typed Product()
-    {
-        Typed value = Unary();
-        for (;;) {
-            if (Take("*"))
-                value = Binary("*", value, Unary());
-            else if (Take("/"))
-                value = Binary("/", value, Unary());
-            else
-                return value;
-        }
-    }
-    Typed Unary()
-    {
-        if (Take("-")) {
-            const Typed value = Unary();
-            return {Node("neg", {value.tree}), value.wide};
-        }
-        if (at + 3 < tokens.size() && tokens[at] == "(" && tokens[at + 1] == "long" &&
-            tokens[at + 2] == "double" && tokens[at + 3] == ")") {
-            at += 4;
-            return {Unary().tree, true};
-        }
-        return Primary();
-    }
-    Typed Primary()
-    {
-        if (at == tokens.size())
-            throw std::runtime_error("X87Arithmetic: unexpected end");
-        const std::string token = tokens[at++];
-        if (token == "(") {
-            const Typed value = Comparison();
-            Expect(")");
-            return value;
-        }
-        if (token == "double") {
-            Expect("(");
-            const Typed value = Comparison();
-            Expect(")");
-            return {Node("rnd", {value.tree}), false};
-        }
-        if (Take("(")) {
-            std::vector<Tree> arguments;
-            if (!Take(")")) {
-                do
-                    arguments.push_back(Comparison().tree);
-                while (Take(","));
-                Expect(")");
-            }
-            return Called(token, arguments, operations);
-        }
-        const auto name = names.find(token);
-        if (name == names.end())
-            throw std::runtime_error("X87Arithmetic: unknown name " + token);
-        return name->second;
-    }
-
-public:
-    static Typed Called(const std::string& function, const std::vector<Tree>& arguments,
-                        const X87Operations& operations)
-    {
-        const auto it = operations.find(function);
-        if (it == operations.end())
-            throw std::runtime_error("X87Arithmetic has no operation " + function);
-        const X87Operation& operation = it->second;
-        if (arguments.size() != operation.parameters.size())
-            throw std::runtime_error("X87Arithmetic::" + function + " takes " +
-                                     std::to_string(operation.parameters.size()) + " operands");
-        std::map<std::string, Typed> names;
-        for (size_t i = 0; i < arguments.size(); ++i)
-            names[operation.parameters[i].second] = {arguments[i],
-                                                     operation.parameters[i].first != "double"};
-        const Typed value = X87Parser(operation.formula, names, operations).Whole();
-        return {value.tree, operation.type != "double" && operation.type != "bool"};
-    }
-};
-
-}  // namespace
-
 Tree ReadX87(const std::string& path, const std::string& function,
              const std::vector<Tree>& arguments)
 {
@@ -721,21 +597,32 @@ Tree ReadX87(const std::string& path, const std::string& function,
     if (!file)
         throw std::runtime_error("cannot read " + path);
     const std::string text{std::istreambuf_iterator<char>(file), {}};
+    // Each of X87Arithmetic's operations returns one formula.
     static const std::regex operation(
-        R"(static\s+(\w+)\s+(\w+)\(([^)]*)\)\s*\{\s*return\s+([^;]*);\s*\})");
-    X87Operations operations;
+        R"(static\s+\w+\s+(\w+)\(([^)]*)\)\s*\{\s*return\s+([^;]*);\s*\})");
+    Functions operations;
     for (auto i = std::sregex_iterator(text.begin(), text.end(), operation);
          i != std::sregex_iterator(); ++i) {
-        X87Operation& o = operations[(*i)[2]];
-        o.type = (*i)[1];
-        o.formula = (*i)[4];
-        std::stringstream parameters((*i)[3].str());
-        for (std::string parameter; std::getline(parameters, parameter, ',');) {
-            std::stringstream words(parameter);
-            std::string type, name;
-            words >> type >> name;
-            o.parameters.push_back({type, name});
-        }
+        std::vector<std::string> parameters;
+        std::stringstream list((*i)[2].str());
+        for (std::string parameter; std::getline(list, parameter, ',');)
+            parameters.push_back(Tokens(parameter).back());
+        operations[(*i)[1]] = {parameters, (*i)[3]};
     }
-    return X87Parser::Called(function, arguments, operations).tree;
+    const auto it = operations.find(function);
+    if (it == operations.end())
+        throw std::runtime_error("X87Arithmetic has no operation " + function);
+    if (arguments.size() != it->second.first.size())
+        throw std::runtime_error("X87Arithmetic::" + function + " takes " +
+                                 std::to_string(it->second.first.size()) + " operands");
+    std::map<std::string, Tree> named;
+    for (size_t k = 0; k < arguments.size(); ++k)
+        named[it->second.first[k]] = arguments[k];
+    return Parser(it->second.second, Syntax::cpp,
+                  [&](const std::string& n) {
+                      const auto a = named.find(n);
+                      return a != named.end() ? a->second : nullptr;
+                  },
+                  &operations)
+        .Whole();
 }
