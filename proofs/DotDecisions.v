@@ -278,7 +278,7 @@ Proof.
     rewrite Rmult_plus_distr_r, Ropp_mult_distr_l_reverse, <- bpow_plus.
     change (bpow radix2 (32 + -32)) with 1. ring. }
   assert (cases : (0 <= t /\ error_of (u * t) qe (7 * tiny)) \/
-                  (edge <= t <= 0 /\ error_of (u * t) qe (7 * tiny)) \/
+                  (edge <= t < 0 /\ error_of (u * t) qe (7 * tiny)) \/
                   (t <= edge /\ error_of (u * t) qe tiny)).
   { destruct (Rle_or_lt 0 t) as [positive | negative]; [left; auto |].
     destruct (Rle_or_lt edge t) as [above | below]; [right; left; split; [lra | auto] |].
@@ -292,7 +292,7 @@ Proof.
       { replace (/ 2) with (bpow radix2 (-1)) by (compute; lra). apply bpow_le. lia. }
       pose proof (bpow_ge_0 radix2 (-903)). apply Rmult_le_compat; lra. }
   assert (Hqe : exists F, error_of (u * t) qe F /\
-                         (F = 7 * tiny /\ (0 <= t \/ edge <= t <= 0) \/ F = tiny /\ t <= edge)).
+                         (F = 7 * tiny /\ (0 <= t \/ edge <= t < 0) \/ F = tiny /\ t <= edge)).
   { destruct cases as [[H E] | [[H E] | [H E]]];
       [exists (7 * tiny) | exists (7 * tiny) | exists tiny]; tauto. }
   clear cases. destruct Hqe as (F & (d2 & f2 & Hd2 & Hf2 & ->) & cases).
@@ -325,20 +325,12 @@ Proof.
     eexists. eapply units_share; [| exact (proj2 (same_signs_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6
                                              Hu' R Hf2 Ht'))].
     intros s Hs. split; [apply half_some, Hs | intros _; exact Hs].
-  - destruct (Req_dec t 0) as [zero | nonzero].
-    + (* t = 0 is the same signs' case too. *)
-      assert (Ht' : float2R (Float2 0 0) <= t /\ t <= float2R (Float2 1 0))
-        by (rewrite !float_value; simpl; lra).
-      split; [apply ends, same_signs_claim; auto |].
-      eexists. eapply units_share; [| exact (proj2 (same_signs_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6
-                                               Hu' R Hf2 Ht'))].
-      intros s Hs. split; [apply half_some, Hs | intros _; exact Hs].
-    + assert (Ht' : float2R (Float2 (-4294967295) (-32)) <= t /\ t <= float2R (Float2 0 0))
-        by (fold edge; rewrite float_value; simpl; lra).
-      split; [apply ends, opposite_signs_claim; auto |].
-      eexists. eapply units_share; [| exact (proj2 (opposite_signs_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6
-                                               Hu' R Hf2 Ht'))].
-      intros s Hs. apply negative; [lra | exact Hs].
+  - assert (Ht' : float2R (Float2 (-4294967295) (-32)) <= t /\ t <= float2R (Float2 0 0))
+      by (fold edge; rewrite float_value; simpl; lra).
+    split; [apply ends, opposite_signs_claim; auto |].
+    eexists. eapply units_share; [| exact (proj2 (opposite_signs_claim u t d1 f1 d2 f2 d3 f3 d4 f4 d5 f5 d6 f6
+                                             Hu' R Hf2 Ht'))].
+    intros s Hs. apply negative; [lra | exact Hs].
   - assert (not_below : - (u * t) <= u) by nra.
     assert (Ht' : float2R (Float2 (-1) 0) <= t /\ t <= float2R (Float2 (-4294967295) (-32)))
       by (fold edge; rewrite float_value; simpl; lra).

@@ -115,6 +115,11 @@ Proof.
     unfold float10R, F2R. simpl. lra.
 Qed.
 
+(* Both parts near a root's: the window that the claim W gives. *)
+Ltac near_window W :=
+  let Hr := fresh in let Hi := fresh in
+  intros [Hr Hi]; apply W; split; apply near_of; trivial.
+
 (* NearARing (src/Newton.h): where a finite iterate's squared magnitude m, in plain doubles,
    lies in neither ring's window, each of the x87's eight root tests, against the roots of
    src/Newton.cpp in their order, is false: the renderer may skip them. *)
@@ -157,26 +162,26 @@ Proof.
   - apply inner; trivial.
     + replace (a - -1) with (a + Float1 1) by (unfold Float1; ring). rewrite Rminus_0_r.
       exact R0.
-    + rewrite O1, zero. intros [H1 H2]. apply W1. split; apply near_of; trivial.
+    + rewrite O1, zero. near_window W1.
   - apply inner; trivial.
     + change (a - 1) with (a - Float1 1). rewrite Rminus_0_r. exact R1.
-    + rewrite O2, zero. intros [H1 H2]. apply W1. split; apply near_of; trivial.
+    + rewrite O2, zero. near_window W1.
   - apply inner; trivial.
     + replace (b - -1) with (b + Float1 1) by (unfold Float1; ring). rewrite Rminus_0_r.
       exact R2.
-    + rewrite O1, zero. intros [H1 H2]. apply W2. split; apply near_of; trivial.
+    + rewrite O1, zero. near_window W2.
   - apply inner; trivial.
     + change (b - 1) with (b - Float1 1). rewrite Rminus_0_r. exact R3.
-    + rewrite O2, zero. intros [H1 H2]. apply W2. split; apply near_of; trivial.
-  - apply outer; trivial. rewrite M1. intros [H1 H2]. apply W. split; apply near_of; trivial.
+    + rewrite O2, zero. near_window W2.
+  - apply outer; trivial. rewrite M1. near_window W.
   - apply outer; trivial.
     + replace (a - - root_part) with (a + root_part) by ring. exact R5.
-    + rewrite M1, M2. intros [H1 H2]. apply W. split; apply near_of; trivial.
+    + rewrite M1, M2. near_window W.
   - apply outer; trivial.
     + replace (b - - root_part) with (b + root_part) by ring. exact R6.
-    + rewrite M1, M2. intros [H1 H2]. apply W. split; apply near_of; trivial.
+    + rewrite M1, M2. near_window W.
   - apply outer; trivial.
     + replace (a - - root_part) with (a + root_part) by ring.
       replace (b - - root_part) with (b + root_part) by ring. exact R7.
-    + rewrite M2. intros [H1 H2]. apply W. split; apply near_of; trivial.
+    + rewrite M2. near_window W.
 Qed.
