@@ -6,14 +6,14 @@
      significand's 53 bits, or a subnormal's 52, less those 42). Then a * b has fewer than
      64 bits for any double a. (Where b is infinite or NaN, a * b is infinite or NaN on the
      x87 and in hardware alike.)
-   - A sum: Near says that b is zero, and then a + b is a, or a zero whose sign the x87
-     and the hardware take by the same rule; or that the exponent fields of a and b are at
-     most 10 apart. A finite double of exponent field E is m * 2^(max(E, 1) - 1075),
+   - A sum: Near says that b is zero, and then a + b is a; or that the exponent fields of
+     a and b are at most 10 apart. A finite double of exponent field E is m * 2^(max(E, 1) - 1075),
      |m| < 2^53, zero and the subnormals (E = 0) too; so a + b is a multiple of 2^g, g the
      smaller of the two powers, of fewer than 53 + 10 + 1 bits. Where one of them is
      infinite or NaN, so is the sum, on the x87 and in hardware alike; and where the sum is
      beyond the largest double, both round the same exact value to infinity.
-   Both steps from the bits are proven at the end, on Flocq's decoding of a binary64. *)
+   Both steps from the bits are proven at the end, on Flocq's decoding of a binary64, and
+   Signs.v carries them to the doubles, a zero's sign and an infinity included. *)
 Require Import Reals ZArith Lia Psatz Znumtheory.
 From Flocq Require Import Core IEEE754.Binary IEEE754.Bits.
 Require Import Gappa.Gappa_library.
