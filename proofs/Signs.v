@@ -214,19 +214,22 @@ Proof.
     destruct (x mod 2 ^ 52 + 2 ^ 52)%Z eqn:m; trivial; lia.
 Qed.
 
-(* Near: b is a zero, or the exponent fields of a and b are at most 10 apart. Then the x87's
+(* The bits of a finite double, the double that they are the bits of, and its exponent
+   field, as the code reads them. *)
+Definition finite_bits x := (0 <= x < 2 ^ 64)%Z /\ Exact.exponent_field x <> 2047%Z.
+Definition of_bits x := Binary.B2BSN 53 1024 (Bits.b64_of_bits x).
+Definition exponent x := Exact.exponent_field x.
+
+(* Near: the exponent fields of a and b are at most 10 apart, or b is a zero. Then the x87's
    sum is the hardware's, a zero's sign and an infinity included. *)
-Theorem near_signed : forall x y, (0 <= x < 2 ^ 64)%Z -> (0 <= y < 2 ^ 64)%Z ->
-  Exact.exponent_field x <> 2047%Z -> Exact.exponent_field y <> 2047%Z ->
-  (Z.abs (Exact.exponent_field x - Exact.exponent_field y) <= Exact.gap)%Z \/
-    Exact.decoded y = 0 ->
-  let a := Binary.B2BSN 53 1024 (Bits.b64_of_bits x) in
-  let b := Binary.B2BSN 53 1024 (Bits.b64_of_bits y) in
-  to_double (Bplus mode_NE (to_x87 a) (to_x87 b)) = Bplus mode_NE a b.
+Theorem near_signed : forall a b, finite_bits a -> finite_bits b ->
+  (Z.abs (exponent a - exponent b) <= 10)%Z \/ B2R (of_bits b) = 0 ->
+  to_double (Bplus mode_NE (to_x87 (of_bits a)) (to_x87 (of_bits b))) =
+  Bplus mode_NE (of_bits a) (of_bits b).
 Proof.
-  intros x y Hx Hy HEx HEy near a b.
+  intros x y [Hx HEx] [Hy HEy] near.
   apply signed_sum; try apply bits_finite; trivial.
-  unfold a, b. rewrite !Binary.B2R_B2BSN.
+  unfold of_bits in *. rewrite !Binary.B2R_B2BSN in *.
   destruct near as [near | zero].
   - now apply Exact.near_sum_of_bits.
   - rewrite zero, Rplus_0_r. rewrite Exact.double_kept; trivial.
@@ -236,13 +239,11 @@ Qed.
 (* Short: the low 42 bits of b's stored significand are 0. Then the x87's product is the
    hardware's, for every finite double a, a zero's sign and an infinity included. *)
 Theorem short_signed : forall (a : binary_float 53 1024) y, is_finite a = true ->
-  (0 <= y < 2 ^ 64)%Z -> Exact.exponent_field y <> 2047%Z ->
-  (y mod 2 ^ Exact.masked_bits = 0)%Z ->
-  let b := Binary.B2BSN 53 1024 (Bits.b64_of_bits y) in
-  to_double (Bmult mode_NE (to_x87 a) (to_x87 b)) = Bmult mode_NE a b.
+  finite_bits y -> (y mod 2 ^ Exact.masked_bits = 0)%Z ->
+  to_double (Bmult mode_NE (to_x87 a) (to_x87 (of_bits y))) = Bmult mode_NE a (of_bits y).
 Proof.
-  intros a y Fa Hy HE short b.
+  intros a y Fa [Hy HE] short.
   apply signed_product; try apply bits_finite; trivial.
-  unfold b. rewrite Binary.B2R_B2BSN.
+  unfold of_bits. rewrite Binary.B2R_B2BSN.
   apply Exact.short_product_of_bits; trivial. apply generic_format_B2R.
 Qed.

@@ -258,9 +258,26 @@ Tree Named(const Tree& tree)
         return Node("err", {Node("/", {a->operands[0], a->operands[1]})});
     // a >= b is b <= a, and a > b is b < a.
     if (Is(tree, ">=", 2))
-        return Node("<=", {e.operands[1], a});
+        return Named(Node("<=", {e.operands[1], a}));
     if (Is(tree, ">", 2))
         return Node("<", {e.operands[1], a});
+    // −c <= g && g <= c is |g| <= c; so is 0 <= (g + c) | (c − g) on integers, two's
+    // complement's or (proofs/Exact.v's near_on_lanes).
+    if (Is(tree, "&&", 2) && Is(a, "<=", 2) && Is(e.operands[1], "<=", 2)) {
+        const Tree& low = a->operands[0];
+        const Tree& high = e.operands[1]->operands[1];
+        if (low->constant && high->constant && high->value >= 0 && low->value == -high->value &&
+            Same(a->operands[1], e.operands[1]->operands[0]))
+            return Node("<=", {Node("abs", {a->operands[1]}), high});
+    }
+    if (Is(tree, "<=", 2) && a->constant && a->value == 0 && Is(e.operands[1], "|", 2)) {
+        const Tree& up = e.operands[1]->operands[0];
+        const Tree& down = e.operands[1]->operands[1];
+        if (Is(up, "+", 2) && Is(down, "-", 2) && up->operands[1]->constant &&
+            Same(up->operands[1], down->operands[0]) && up->operands[1]->value >= 0 &&
+            Same(up->operands[0], down->operands[1]))
+            return Node("<=", {Node("abs", {up->operands[0]}), up->operands[1]});
+    }
     // && and || are associative: a chain is one node.
     if (Is(tree, "&&") || Is(tree, "||")) {
         std::vector<Tree> chain;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ using Tree = std::shared_ptr<const Expression>;
 struct Expression {
     // "+", "-", "*", "/", the comparisons, "&&", "||", "!" and "neg", "abs", "rnd" (to the
     // nearest double), "x87" (to the nearest 64-bit significand); "err": the exact error of
-    // rounding its operand, "rem": a quotient's exact remainder; "" for a leaf.
+    // rounding its operand, "rem": a quotient's exact remainder; on integers, "|" and
+    // "exponent", a double's exponent field; "" for a leaf.
     std::string op;
     std::vector<Tree> operands;
     // A leaf's: a variable's name, a constant's value in hexadecimal, "true" or "false", or a
@@ -100,6 +102,38 @@ inline RecordedMask operator||(const RecordedMask& a, const RecordedMask& b)
 }
 inline RecordedMask operator!(const RecordedMask& a) { return RecordedMask(Node("!", {a.tree})); }
 
+// An integer of the code, recorded, such as a double's exponent field: its operations are
+// exact.
+struct RecordedInteger {
+    Tree tree;
+};
+
+inline RecordedInteger Integer(int64_t value) { return {Constant(double(value))}; }
+inline RecordedInteger operator+(const RecordedInteger& a, int64_t b)
+{
+    return {Node("+", {a.tree, Integer(b).tree})};
+}
+inline RecordedInteger operator-(const RecordedInteger& a, const RecordedInteger& b)
+{
+    return {Node("-", {a.tree, b.tree})};
+}
+inline RecordedInteger operator-(int64_t a, const RecordedInteger& b)
+{
+    return {Node("-", {Integer(a).tree, b.tree})};
+}
+inline RecordedInteger operator|(const RecordedInteger& a, const RecordedInteger& b)
+{
+    return {Node("|", {a.tree, b.tree})};
+}
+inline RecordedMask operator>=(const RecordedInteger& a, int64_t b)
+{
+    return RecordedMask(Node(">=", {a.tree, Integer(b).tree}));
+}
+inline RecordedMask operator<=(const RecordedInteger& a, int64_t b)
+{
+    return RecordedMask(Node("<=", {a.tree, Integer(b).tree}));
+}
+
 // The fast path's value, recorded: one double's form, which branches, or the lanes' form.
 template <bool oneDouble>
 struct Recording {
@@ -109,6 +143,7 @@ struct Recording {
     static constexpr bool branches = oneDouble;
 
     static Recorded Abs(const Recorded& x) { return Recorded(Node("abs", {x.tree})); }
+    static RecordedInteger Exponent(const Recorded& x) { return {Node("exponent", {x.tree})}; }
     static Recorded Fma(const Recorded& a, const Recorded& b, const Recorded& c)
     {
         return Recorded(Node("rnd", {Node("+", {Node("*", {a.tree, b.tree}), c.tree})}));

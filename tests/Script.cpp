@@ -186,6 +186,9 @@ private:
         if (token == "(") {
             Tree tree = Implication();
             Expect(")");
+            // Coq's scope of what it encloses, (...)%Z.
+            if (coq && Take("%"))
+                ++at;
             return tree;
         }
         if (token == "|") {
@@ -245,8 +248,23 @@ private:
     {
         if (name == "rnd" || name == "x87")
             return Node(name, {Primary()});
-        if (name == "Rabs")
+        if (name == "Rabs" || (name == "Z" && Take(".") && Take("abs")))
             return Node("abs", {Primary()});
+        // Flocq's IEEE 754 floats (proofs/Signs.v): a double of the given bits is the
+        // operand that they are the bits of, and its value is itself; an exponent field is
+        // the code's; a conversion rounds, and so does an operation, in its operands' format.
+        if (name == "of_bits" || name == "B2R")
+            return Primary();
+        if (name == "exponent")
+            return Node("exponent", {Primary()});
+        if (name == "to_x87" || name == "to_double")
+            return Node(name == "to_x87" ? "x87" : "rnd", {Primary()});
+        if (name == "Bplus" || name == "Bmult") {
+            Expect("mode_NE");
+            const Tree a = Primary(), b = Primary();
+            const Tree exact = Node(name == "Bplus" ? "+" : "*", {a, b});
+            return Node(a->op == "x87" ? "x87" : "rnd", {exact});
+        }
         if (name == "bpow") {
             Expect("radix2");
             return Constant(std::ldexp(1, int(Integer())));
@@ -576,7 +594,7 @@ Theorem ReadTheorem(const std::vector<std::string>& paths, const std::string& na
             rest += token + " ";
         if (i + 1 == pieces.size()) {
             theorem.conclusion = parse(rest);
-        } else if (!piece.empty() && piece[0] == "double") {
+        } else if (!piece.empty() && (piece[0] == "double" || piece[0] == "finite_bits")) {
             continue;
         } else if (const std::vector<std::string> forms = Pieces(piece, 0, "\\/");
                    forms.size() == 2 && known.count(piece[0]) && piece[1] == "=" &&

@@ -53,6 +53,10 @@ Outputs Record(const std::string& function, const std::vector<Recorded>& x)
                       : Fast::FastSquaredDistanceBelow(x.at(0), x.at(1), x.at(2), x.at(3),
                                                        x.at(4), below);
         return {below.tree, decided.tree};
+    } else if (function == "Near") {
+        // Where it says so, its callers return the hardware's sum.
+        decided = Fast::Near(x.at(0), x.at(1));
+        result = x.at(0) + x.at(1);
     } else if (function == "NearARing") {
         return {nullptr, NearARing(x.at(0), x.at(1)).tree};
     } else {
@@ -177,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ModelTest, testing::ValuesIn(Cases()),
 // the DotProduct scripts prove them, in their units, and so says nothing of it.
 const std::map<std::string, std::string> x87Operations = {
     {"FastSum", "Sum"},
+    {"Near", "Sum"},
     {"FastProduct", "Product"},
     {"FastQuotient", "Quotient"},
     {"FastDotProduct", "DotProduct"},
@@ -284,10 +289,10 @@ TEST(X87ModelTest, TheRingScriptsTestEveryRoot)
         EXPECT_TRUE(tested.count(k)) << "no ring script tests against the root " << k;
 }
 
-// The Coq theorems that join each decision's certificates to the code: each states, over the
-// code's operations, what the x87 gives where the code's guards hold. An operation's theorem
-// concludes rnd(x87(operation)) = the value returned; a test's, for each way in which it
-// answers, that the x87's value is below x, or not.
+// The Coq theorems that join each decision's certificates to the code, and Near's: each
+// states, over the code's operations, what the x87 gives where the code's guards hold. An
+// operation's theorem concludes rnd(x87(operation)) = the value returned; a test's, for each
+// way in which it answers, that the x87's value is below x, or not.
 struct Joined {
     const char* file;
     const char* theorem;
@@ -304,7 +309,8 @@ const Joined joined[] = {
      {"a", "b", "c", "d", "nRe", "nIm"}, false},
     {"Decisions.v", "fast_root_test", "FastSquaredDistanceBelow", {"a", "b", "c", "d", "x"},
      true},
-    {"Decisions.v", "fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true}};
+    {"Decisions.v", "fast_norm_below", "FastNormBelow", {"re", "im", "x"}, true},
+    {"Signs.v", "near_signed", "Near", {"a", "b"}, false}};
 
 // A theorem's statement, with the definitions of Decisions.v, which the others share.
 Theorem Stated(const std::string& file, const std::string& theorem, size_t alternative)

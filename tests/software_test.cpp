@@ -585,6 +585,15 @@ TEST(NewtonLanes, RowsMatchNewtonColor)
     RowsMatchNewtonColor<LaneArithmetic<8, false, EightLanes>>();
 }
 
+// Whether Exponent reads `width` bits of a double, from bit `lowest` up.
+bool ExponentFieldIs(int lowest, int width)
+{
+    for (double x : {1.0, -3.5, 0x1p-1074, -0x1p-1022, DBL_MAX, 0.0})
+        if (OneDouble::Exponent(x) != int64_t((OneDouble::Bits(x) >> lowest) % (1u << width)))
+            return false;
+    return true;
+}
+
 // Each constant of the fast path is the one that its proof takes, or within the range that
 // the proof covers, so that neither can change without the other: the number that follows a
 // text of the proof, in its one line that holds the text, against the code's.
@@ -644,6 +653,10 @@ TEST(SoftArithmetic, EachConstantIsTheOneThatItsProofTakes)
         {"Exact.v", "Notation masked_bits := ",
          [](double p) { return p == 53 - S::shortBits; }, "53 - shortBits, Short's mask"},
         {"Exact.v", "Notation gap := ", [](double p) { return p == S::nearGap; }, "nearGap"},
+        {"Exact.v", "exponent_field := (fun x : Z => ((x / 2 ^ ",
+         [](double p) { return ExponentFieldIs(int(p), 11); }, "where Exponent's field begins"},
+        {"Exact.v", "exponent_field := (fun x : Z => ((x / 2 ^ 52) mod 2 ^ ",
+         [](double p) { return ExponentFieldIs(52, int(p)); }, "Exponent's field's width"},
         {"Division.v", "format b -> bpow (",
          [](double p) { return std::ldexp(1.0, int(p)) <= S::smallest; },
          "2 to this at most smallest"},
