@@ -1,12 +1,11 @@
-(* Which zero, and which infinity. Flocq's reals have no -0; its IEEE 754 floats have, and round
-   as the hardware's doubles and the x87's registers do, each in its own format. The other
-   proofs show, of a sum or a product of doubles that the fast path returns from the hardware,
-   that the x87's double has the hardware's value. Then it is the hardware's double, a zero's
-   sign and an infinity included: IEEE 754 gives a sum or a product its sign by one rule in
-   every format, from the operands' signs and the exact value, and a conversion keeps it.
-   (A quotient or a dot product that the fast path decides is not zero: its bound is at
-   least smallest times the reach.) Near's sum, whose exponent fields are near or whose b is
-   a zero, is the first such. *)
+(* Which zero, and which infinity. Flocq's reals have no -0; its IEEE 754 floats have, and
+   round as the hardware's doubles and the x87's registers do, each in its own format. Where
+   the x87's double of a sum or a product of two doubles has the hardware's value, as the other
+   proofs show of each that the fast path takes from the hardware, it is the hardware's double,
+   a zero's sign and an infinity included: IEEE 754 gives a sum or a product its sign by one
+   rule in every format, from the operands' signs and the exact value, and a conversion keeps
+   it. Near's sums and Short's products are such, from their bits. (What Decided decides is
+   not a zero: see the trust list in docs/proofs.md.) *)
 Require Import Reals Psatz ZArith Lia.
 From Flocq Require Import Core IEEE754.BinarySingleNaN.
 From Flocq Require IEEE754.Binary IEEE754.Bits.
