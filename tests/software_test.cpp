@@ -588,9 +588,11 @@ TEST(NewtonLanes, RowsMatchNewtonColor)
 // Whether Exponent reads `width` bits of a double, from bit `lowest` up.
 bool ExponentFieldIs(int lowest, int width)
 {
-    for (double x : {1.0, -3.5, 0x1p-1074, -0x1p-1022, DBL_MAX, 0.0})
-        if (OneDouble::Exponent(x) != int64_t((OneDouble::Bits(x) >> lowest) % (1u << width)))
+    for (double x : {1.0, -3.5, 0x1p-1074, -0x1p-1022, DBL_MAX, 0.0}) {
+        const uint64_t field = (OneDouble::Bits(x) >> lowest) % (uint64_t(1) << width);
+        if (OneDouble::Exponent(x) != int64_t(field))
             return false;
+    }
     return true;
 }
 
