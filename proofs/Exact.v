@@ -7,11 +7,12 @@
      64 bits for any double a. (Where b is infinite or NaN, a * b is infinite or NaN on the
      x87 and in hardware alike.)
    - A sum: Near says that b is zero, and then a + b is a; or that the exponent fields of
-     a and b are at most 10 apart. A finite double of exponent field E is m * 2^(max(E, 1) - 1075),
-     |m| < 2^53, zero and the subnormals (E = 0) too; so a + b is a multiple of 2^g, g the
-     smaller of the two powers, of fewer than 53 + 10 + 1 bits. Where one of them is
-     infinite or NaN, so is the sum, on the x87 and in hardware alike; and where the sum is
-     beyond the largest double, both round the same exact value to infinity.
+     a and b are at most 10 apart. A finite double of exponent field E is
+     m * 2^(max(E, 1) - 1075), |m| < 2^53, zero and the subnormals (E = 0) too; so a + b is
+     a multiple of 2^g, g the smaller of the two powers, of fewer than 53 + 10 + 1 bits.
+     Where one of them is infinite or NaN, so is the sum, on the x87 and in hardware alike;
+     and where the sum is beyond the largest double, both round the same exact value to
+     infinity.
    Both steps from the bits are proven at the end, on Flocq's decoding of a binary64, and
    Signs.v carries them to the doubles, a zero's sign and an infinity included. *)
 Require Import Reals ZArith Lia Psatz Znumtheory.
