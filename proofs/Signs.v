@@ -101,6 +101,16 @@ Proof.
   - rewrite N, sX. apply B2SF_inj. now rewrite H.
 Qed.
 
+(* A value far below the x87's largest rounds below it: the x87 does not overflow. *)
+Lemma x87_below : forall e v, (0 <= e < 16384)%Z -> Rabs v <= bpow radix2 e ->
+  Rabs (x87 v) < bpow radix2 16384.
+Proof.
+  intros e v He Hv. apply Rle_lt_trans with (bpow radix2 e); [| apply bpow_lt; lia].
+  unfold rounding_float.
+  apply abs_round_le_generic; [typeclasses eauto | typeclasses eauto | | exact Hv].
+  apply generic_format_bpow. unfold FLT_exp. lia.
+Qed.
+
 (* A double's sign is its value's, where that is not zero. *)
 Lemma signed_value : forall x : binary_float 53 1024,
   (Bsign x = true -> B2R x <= 0) /\ (Bsign x = false -> 0 <= B2R x).
@@ -131,14 +141,11 @@ Proof.
   change (round radix2 (SpecFloat.fexp 53 1024) (round_mode mode_NE)) with rnd in H.
   pose proof (abs_B2R_lt_emax _ _ a) as La. pose proof (abs_B2R_lt_emax _ _ b) as Lb.
   rewrite Rlt_bool_true in X.
-  2: { apply Rle_lt_trans with (bpow radix2 1026); [| apply bpow_lt; lia].
-       unfold rounding_float.
-       apply abs_round_le_generic; [typeclasses eauto | typeclasses eauto | |].
-       - apply generic_format_bpow. unfold FLT_exp. lia.
-       - apply Rle_trans with (Rabs (B2R a) + Rabs (B2R b)); [apply Rabs_triang |].
-         replace (bpow radix2 1026) with (bpow radix2 1025 + bpow radix2 1025) by
-           (change 1026%Z with (1 + 1025)%Z; rewrite bpow_plus; simpl; lra).
-         pose proof (bpow_lt radix2 1024 1025 ltac:(lia)). lra. }
+  2: { apply (x87_below 1026); [lia |].
+       apply Rle_trans with (Rabs (B2R a) + Rabs (B2R b)); [apply Rabs_triang |].
+       replace (bpow radix2 1026) with (bpow radix2 1025 + bpow radix2 1025) by
+         (change 1026%Z with (1 + 1025)%Z; rewrite bpow_plus; simpl; lra).
+       pose proof (bpow_lt radix2 1024 1025 ltac:(lia)). lra. }
   destruct X as [X1 [X2 X3]].
   apply same_double with (B2R a + B2R b); trivial.
   2: { destruct (Rlt_bool (Rabs (rnd (B2R a + B2R b))) (bpow radix2 1024));
@@ -176,12 +183,9 @@ Proof.
   change (round radix2 (SpecFloat.fexp 53 1024) (round_mode mode_NE)) with rnd in H.
   pose proof (abs_B2R_lt_emax _ _ a) as La. pose proof (abs_B2R_lt_emax _ _ b) as Lb.
   rewrite Rlt_bool_true in X.
-  2: { apply Rle_lt_trans with (bpow radix2 2048); [| apply bpow_lt; lia].
-       unfold rounding_float.
-       apply abs_round_le_generic; [typeclasses eauto | typeclasses eauto | |].
-       - apply generic_format_bpow. unfold FLT_exp. lia.
-       - rewrite Rabs_mult. change 2048%Z with (1024 + 1024)%Z. rewrite bpow_plus.
-         apply Rmult_le_compat; try apply Rabs_pos; lra. }
+  2: { apply (x87_below 2048); [lia |].
+       rewrite Rabs_mult. change 2048%Z with (1024 + 1024)%Z. rewrite bpow_plus.
+       apply Rmult_le_compat; try apply Rabs_pos; lra. }
   destruct X as [X1 [X2 X3]].
   assert (not_nan : forall f : binary_float 64 16384, is_finite f = true -> is_nan f = false)
     by (intros [] F; easy).
