@@ -43,9 +43,9 @@ Script ReadScript(const std::string& path);
 Tree Expand(const Script& script, const Script::Block& block, const std::string& claim);
 
 // A theorem of the Coq files given: its premises, but for those that its arguments are
-// doubles, or a finite double's bits, and its conclusion, over its arguments. The files' definitions and the statement's
-// lets are expanded; where a premise says that an argument v is one of two forms,
-// v = A \/ v = B, it is the one that `alternative` names (0 for A).
+// doubles, or a finite double's bits, and its conclusion, over its arguments. The files'
+// definitions and the statement's lets are expanded; where a premise says that an argument v
+// is one of two forms, v = A \/ v = B, it is the one that `alternative` names (0 for A).
 struct Theorem {
     std::vector<std::string> arguments;
     std::vector<Tree> premises;
